@@ -1,0 +1,42 @@
+#include "app/CommandLine.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace {
+bool IsCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+}  // namespace
+
+int AtoiSaturating(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsCSpace(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > int64_t(INT_MAX) + 1) value = int64_t(INT_MAX) + 1;  // keep room for INT_MIN
+    }
+    if (negative) return value > INT_MAX ? INT_MIN : -int(value);
+    return value > INT_MAX ? INT_MAX : int(value);
+}
+
+CommandLine ParseCommandLine(std::string_view text) {
+    CommandLine result;
+    if (auto dash = text.find('-'); dash != std::string_view::npos)
+        result.startIndex = AtoiSaturating(text.substr(dash + 1));
+
+    // strtok(text, "-"): skip leading delimiters, the token ends at the next one.
+    size_t begin = text.find_first_not_of('-');
+    if (begin == std::string_view::npos) return result;
+    size_t end = text.find('-', begin);
+    result.projectPath = std::string(text.substr(begin, end == std::string_view::npos ? end : end - begin));
+    return result;
+}
+
+std::string InstanceName(std::string_view cutCommandLine) {
+    std::string name(cutCommandLine);
+    for (char& c : name)
+        if (c == '\\') c = '_';
+    return name;
+}

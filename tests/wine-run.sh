@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs a Windows program under Wine in a prefix of its own (never the user's), creating the prefix on
+# first use. Used by CTest as the cross-compiling emulator and by the black-box tests.
+#   AUTORUN_WINEPREFIX  the prefix to use (default: wineprefix/ in the build tree of the program)
+set -euo pipefail
+exe=$1; shift
+if [ -z "${AUTORUN_WINEPREFIX:-}" ]; then
+  dir=$(cd "$(dirname "$exe")" && pwd)
+  # climb to the build tree root (the folder holding CMakeCache.txt)
+  while [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir=$(dirname "$dir"); done
+  [ "$dir" = / ] && dir=$(cd "$(dirname "$exe")" && pwd)
+  AUTORUN_WINEPREFIX=$dir/wineprefix
+fi
+export WINEPREFIX=$AUTORUN_WINEPREFIX
+export WINEARCH=win64
+export WINEDEBUG=${WINEDEBUG:--all}
+# No Mono or Gecko install prompts; they are never needed.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"
+if [ ! -f "$WINEPREFIX/.autorun-ready" ]; then
+  mkdir -p "$WINEPREFIX"
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.autorun-ready" ]; then
+      wineboot -i >/dev/null 2>&1 || true
+      wineserver -w
+      touch "$WINEPREFIX/.autorun-ready"
+    fi
+  ) 9>"$WINEPREFIX/.lock"
+fi
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" wine "$exe" "$@"
+fi
+exec wine "$exe" "$@"
