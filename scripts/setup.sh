@@ -19,7 +19,7 @@ PACKAGES=(
   wine wine64 xvfb xauth x11-utils
   googletest nlohmann-json3-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev
-  imagemagick
+  imagemagick fonts-liberation python3
 )
 
 missing=()

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds every tree and runs every test:
+#   native  portable core with ASan/UBSan: unit tests, command-line tool tests
+#   win64   the player and the Win32 tests, run under Wine (in an Xvfb display when none is set)
+#   win32   compiled only (this machine cannot run 32-bit code)
+#   fuzz    libFuzzer targets (clang), each run briefly
+# Environment: FUZZ_SECONDS (default 10 per target), JOBS (default: all cores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$PWD
+JOBS=${JOBS:-$(nproc)}
+FUZZ_SECONDS=${FUZZ_SECONDS:-10}
+
+bash scripts/setup.sh
+
+configure() { # configure DIR ARGS...
+  local dir=$1; shift
+  [ -f "$dir/build.ninja" ] || cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; exit 1; }
+}
+mkdir -p build
+
+passed=0; failed=0
+run_ctest() { # run_ctest DIR [wrapper...]
+  local dir=$1; shift
+  local log=$dir/ctest.log
+  set +e
+  "$@" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" 2>&1 | tee "$log"
+  set -e
+  local line
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
+  if [ -z "$line" ]; then failed=$((failed + 1)); return; fi
+  local total bad
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
+  bad=$(sed -E 's/.*passed, ([0-9]+) tests? failed.*/\1/' <<<"$line")
+  passed=$((passed + total - bad)); failed=$((failed + bad))
+}
+
+echo "== native build"
+configure build/native -DAUTORUN_SANITIZE=ON
+cmake --build build/native -j "$JOBS"
+echo "== native tests"
+run_ctest build/native
+
+echo "== win64 build"
+configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
+cmake --build build/win64 -j "$JOBS"
+echo "== win64 tests (Wine)"
+if [ -n "${DISPLAY:-}" ]; then
+  run_ctest build/win64
+else
+  run_ctest build/win64 xvfb-run -a -s "-screen 0 1280x1024x24"
+fi
+
+echo "== win32 build (compile only)"
+configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
+cmake --build build/win32 -j "$JOBS"
+
+echo "== fuzz targets (${FUZZ_SECONDS}s each)"
+if command -v clang++ >/dev/null; then
+  CC=clang CXX=clang++ configure build/fuzz -DAUTORUN_FUZZ=ON
+  cmake --build build/fuzz -j "$JOBS"
+  for f in build/fuzz/bin/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus=build/fuzz/corpus/$name; mkdir -p "$corpus"
+    seeds=(); [ -d "tests/fuzz/seeds/$name" ] && seeds=("tests/fuzz/seeds/$name")
+    if "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" "${seeds[@]}" \
+         >"build/fuzz/$name.log" 2>&1; then
+      echo "$name: $(grep -E '^stat::number_of_executed_units' "build/fuzz/$name.log" | awk '{print $2}') runs, no failure"
+      passed=$((passed + 1))
+    else
+      echo "$name: FAILED"; tail -n 40 "build/fuzz/$name.log"; failed=$((failed + 1))
+    fi
+  done
+fi
+
+echo
+echo "all: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
