@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Makes the demo disc's media: pictures drawn here as 24-bit BMPs, turned into the other picture formats
+with ImageMagick's `convert`, the window icon, a text file, a click sound and a cursor. Everything is drawn
+from formulas, so the same files come out on every run.
+
+usage: make_media.py DISC_FOLDER   (writes DISC_FOLDER/Pictures, Texts, Sounds, Cursors)"""
+import math
+import os
+import struct
+import subprocess
+import sys
+import wave
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MAGENTA = (255, 0, 255)
+GREEN_KEY = (0, 255, 0)
+
+
+def bmp_bytes(width, height, pixel):
+    """24-bit bottom-up BMP; pixel(x, y) -> (r, g, b) with y counted from the top."""
+    stride = (width * 3 + 3) & ~3
+    rows = []
+    for y in range(height - 1, -1, -1):
+        row = bytearray()
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            row += bytes((b, g, r))
+        row += bytes(stride - len(row))
+        rows.append(bytes(row))
+    data = b"".join(rows)
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    return b"BM" + struct.pack("<IHHI", 14 + len(header) + len(data), 0, 0, 54) + header + data
+
+
+def write_bmp(path, width, height, pixel):
+    with open(path, "wb") as f:
+        f.write(bmp_bytes(width, height, pixel))
+
+
+def convert(src, dst, *options):
+    subprocess.run(["convert", src, *options, dst], check=True)
+
+
+def backdrop(x, y):
+    # Evening sky: deep blue at the top to orange at the horizon, hills below.
+    t = y / 299.0
+    hill = 220 + 25 * math.sin(x / 37.0) + 12 * math.sin(x / 11.0)
+    if y > hill:
+        return (40, 90 + int(40 * math.sin(x / 23.0) ** 2), 50)
+    return (int(30 + 210 * t), int(40 + 120 * t), int(120 - 60 * t))
+
+
+def logo(x, y):
+    d = math.hypot(x - 40, y - 40)
+    if d < 30:
+        return (30, 80, 200) if d < 22 else (255, 255, 255)
+    if 80 <= x < 150 and 25 <= y < 55:
+        return (200, 40, 40) if (x // 10 + y // 10) % 2 else (240, 200, 40)
+    return MAGENTA
+
+
+def photo(x, y):
+    return (int(255 * x / 119), int(255 * y / 89), 160)
+
+
+def badge(x, y):
+    return (220, 30, 30) if abs(x - 32) + abs(y - 32) < 28 else GREEN_KEY
+
+
+def tile(x, y):
+    return (250, 250, 250) if (x // 10 + y // 10) % 2 else (20, 20, 120)
+
+
+def stamp(x, y):
+    if x < 4 or y < 4 or x >= 92 or y >= 60:
+        return (120, 60, 0)
+    return (250, 220, 60)
+
+
+def card(x, y):
+    return [(200, 0, 0), (0, 160, 0), (0, 0, 200), (230, 230, 230)][(x // 25) % 4]
+
+
+def button(face, edge):
+    def pixel(x, y):
+        if x < 3 or y < 3 or x >= 137 or y >= 37:
+            return edge
+        shade = 1.0 - 0.4 * y / 40.0
+        return tuple(int(c * shade) for c in face)
+    return pixel
+
+
+def popup(x, y):
+    if x < 2 or y < 2 or x >= 178 or y >= 58:
+        return (60, 60, 60)
+    return (255, 255, 200)
+
+
+def write_wav(path):
+    rate = 11025
+    frames = bytearray()
+    for i in range(rate // 10):  # 100 ms at 880 Hz, fading out
+        v = int(100 * math.sin(2 * math.pi * 880 * i / rate) * (1 - i / (rate / 10)))
+        frames.append(128 + v)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(1)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+
+
+def write_cursor(path):
+    """32x32 monochrome arrow-like cursor with its hot spot at the tip."""
+    size = 32
+    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, 0, 0, 0, 0, 2)
+    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
+    xor_rows, and_rows = [], []
+    for y in range(size - 1, -1, -1):
+        xor_bits, and_bits = 0, 0
+        for x in range(size):
+            inside = x <= y // 2 + 1 and y < 24
+            border = inside and (x == 0 or x == y // 2 + 1 or y == 23)
+            bit = 1 << (31 - x)
+            if not inside:
+                and_bits |= bit  # transparent
+            elif not border:
+                xor_bits |= bit  # white inside, black border
+        xor_rows.append(struct.pack(">I", xor_bits))
+        and_rows.append(struct.pack(">I", and_bits))
+    image = header + palette + b"".join(xor_rows) + b"".join(and_rows)
+    entry = struct.pack("<BBBBHHII", size, size, 2, 0, 0, 0, len(image), 6 + 16)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 2, 1) + entry + image)
+
+
+def main(disc):
+    pictures = os.path.join(disc, "Pictures")
+    for sub in ("Pictures", "Texts", "Sounds", "Cursors"):
+        os.makedirs(os.path.join(disc, sub), exist_ok=True)
+    p = lambda name: os.path.join(pictures, name)
+
+    write_bmp(p("backdrop.bmp"), 400, 300, backdrop)
+    for name, face, edge in (("btn_normal.bmp", (70, 110, 200), (20, 30, 80)),
+                             ("btn_hover.bmp", (110, 170, 255), (255, 255, 255)),
+                             ("btn_pressed.bmp", (40, 60, 120), (255, 220, 0))):
+        write_bmp(p(name), 140, 40, button(face, edge))
+    write_bmp(p("popup.bmp"), 180, 60, popup)
+
+    # Other formats: drawn as BMP, converted, the intermediate removed.
+    for name, size, pixel, options in (("logo.png", (160, 80), logo, ()),
+                                        ("photo.jpg", (120, 90), photo, ("-quality", "95")),
+                                        ("badge.gif", (64, 64), badge, ()),
+                                        ("tile.tif", (80, 80), tile, ("-compress", "none")),
+                                        ("stamp.tga", (96, 64), stamp, ()),
+                                        ("card.pcx", (100, 60), card, ())):
+        tmp = p(name + ".tmp.bmp")
+        write_bmp(tmp, size[0], size[1], pixel)
+        convert(tmp, p(name), *options)
+        os.remove(tmp)
+
+    subprocess.run([sys.executable, os.path.join(HERE, "..", "scripts", "make_icon.py"), p("disc.ico")], check=True)
+
+    with open(os.path.join(disc, "Texts", "welcome.txt"), "w", newline="\r\n") as f:
+        f.write("Welcome to the demo disc.\nEvery line of this text comes from Texts\\welcome.txt.\n")
+    write_wav(os.path.join(disc, "Sounds", "click.wav"))
+    write_cursor(os.path.join(disc, "Cursors", "arrow.cur"))
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
