@@ -34,7 +34,7 @@ private:
 };
 
 namespace handle_traits {
-template <typename H, BOOL(WINAPI* CloseFn)(H)>
+template <typename H, auto CloseFn>
 struct Null {
     using Handle = H;
     static Handle Invalid() noexcept { return nullptr; }
@@ -64,7 +64,7 @@ using UniqueIcon = UniqueHandle<handle_traits::Null<HICON, DestroyIcon>>;
 using UniqueCursor = UniqueHandle<handle_traits::Null<HCURSOR, DestroyCursor>>;
 using UniqueWindow = UniqueHandle<handle_traits::Null<HWND, DestroyWindow>>;
 using UniqueMenu = UniqueHandle<handle_traits::Null<HMENU, DestroyMenu>>;
-using UniqueGlobal = UniqueHandle<handle_traits::Null<HGLOBAL, [](HGLOBAL h) -> BOOL { return GlobalFree(h) == nullptr; }>>;
+using UniqueGlobal = UniqueHandle<handle_traits::Null<HGLOBAL, GlobalFree>>;
 using UniqueBitmap = UniqueHandle<handle_traits::GdiObject<HBITMAP>>;
 using UniqueRgn = UniqueHandle<handle_traits::GdiObject<HRGN>>;
 using UniqueBrush = UniqueHandle<handle_traits::GdiObject<HBRUSH>>;
