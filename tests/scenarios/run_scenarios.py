@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Runs the scenario folders: each <case>/ holds project.json (the project as JSON), optionally media.py
+(called with the disc folder; writes Pictures/, Texts/ ... into it) or media folders to copy, and expect.json.
+The project is packed with vdxpack, each expected screen is drawn with vdxrender under Wine, and the PNG is
+compared with the expectation.
+
+expect.json:
+  {"screens": [{"index": 0,
+                "size": [w, h],                                  optional: the client size
+                "pixels": [{"at": [x, y], "rgb": "#rrggbb", "tolerance": 6, "why": "..."}],
+                "reference": "screen0.png", "tolerance": 8, "max_off": 0.001}]}   optional reference image
+usage: run_scenarios.py --tools DIR [--wine-run tests/wine-run.sh] [--work DIR] [CASE ...]
+  DIR holds vdxrender.exe and vdxpack(.exe); a native vdxpack given by AUTORUN_VDXPACK is used when set."""
+import argparse
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MEDIA_DIRS = ("Pictures", "Texts", "Sounds", "Cursors")
+
+
+def read_png(path):
+    """8-bit RGB or RGBA, non-interlaced PNG -> (w, h, rows of (r, g, b) tuples)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(f"{path}: not a PNG")
+    pos, idat, w = 8, b"", 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or ctype not in (2, 6) or interlace:
+                raise ValueError(f"{path}: only 8-bit RGB/RGBA non-interlaced PNGs are read here")
+            bpp = 3 if ctype == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw = zlib.decompress(idat)
+    stride = w * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(h):
+        ftype = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if ftype == 1:
+                line[i] = (line[i] + a) & 255
+            elif ftype == 2:
+                line[i] = (line[i] + b) & 255
+            elif ftype == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif ftype == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
+        prev = line
+    return w, h, rows
+
+
+def rgb(text):
+    text = text.lstrip("#")
+    return tuple(int(text[i:i + 2], 16) for i in (0, 2, 4))
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class Runner:
+    def __init__(self, tools, wine_run, work):
+        self.tools, self.wine_run, self.work = tools, wine_run, work
+        self.vdxrender = os.path.join(tools, "vdxrender.exe")
+        native = os.environ.get("AUTORUN_VDXPACK")
+        if native:
+            self.pack_cmd = [native]
+        elif os.path.exists(os.path.join(tools, "vdxpack.exe")):
+            self.pack_cmd = [wine_run, os.path.join(tools, "vdxpack.exe")]
+        else:
+            self.pack_cmd = [os.path.join(tools, "vdxpack")]
+
+    def run(self, cmd, what):
+        r = subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=120)
+        if r.returncode != 0:
+            raise RuntimeError(f"{what} failed ({r.returncode}): {r.stderr.strip() or r.stdout.strip()}")
+
+    def pack(self, json_path, vdx_path):
+        wine = self.pack_cmd[0] == self.wine_run
+        args = [windows_path(json_path), windows_path(vdx_path)] if wine else [json_path, vdx_path]
+        self.run(self.pack_cmd + args, "vdxpack")
+
+    def case(self, folder):
+        name = os.path.basename(folder)
+        with open(os.path.join(folder, "expect.json")) as f:
+            expect = json.load(f)
+        disc = tempfile.mkdtemp(prefix=name + "-", dir=self.work)
+        for sub in MEDIA_DIRS:
+            if os.path.isdir(os.path.join(folder, sub)):
+                shutil.copytree(os.path.join(folder, sub), os.path.join(disc, sub))
+        if os.path.exists(os.path.join(folder, "media.py")):
+            self.run([sys.executable, os.path.join(folder, "media.py"), disc], "media.py")
+        vdx = os.path.join(disc, "project.VDX")
+        self.pack(os.path.join(folder, "project.json"), vdx)
+        failures = []
+        for screen in expect["screens"]:
+            index = screen.get("index", 0)
+            out = os.path.join(disc, f"screen{index}.png")
+            self.run([self.wine_run, self.vdxrender, windows_path(vdx), str(index), windows_path(out)], "vdxrender")
+            failures += [f"screen {index}: {m}" for m in compare(folder, screen, out)]
+        if not failures:
+            shutil.rmtree(disc, ignore_errors=True)
+        return failures
+
+
+def compare(folder, screen, png):
+    w, h, rows = read_png(png)
+    problems = []
+    if "size" in screen and [w, h] != screen["size"]:
+        problems.append(f"size {w}x{h}, expected {screen['size'][0]}x{screen['size'][1]}")
+        return problems
+    for p in screen.get("pixels", []):
+        x, y = p["at"]
+        want, tol = rgb(p["rgb"]), p.get("tolerance", 6)
+        if not (0 <= x < w and 0 <= y < h):
+            problems.append(f"({x},{y}) lies outside {w}x{h}")
+            continue
+        got = rows[y][x]
+        if max(abs(a - b) for a, b in zip(got, want)) > tol:
+            problems.append(f"({x},{y}) is #{bytes(got).hex()}, expected {p['rgb']} ±{tol}"
+                            + (f" ({p['why']})" if "why" in p else ""))
+    if "reference" in screen:
+        rw, rh, ref = read_png(os.path.join(folder, screen["reference"]))
+        if (rw, rh) != (w, h):
+            problems.append(f"size {w}x{h} differs from the reference's {rw}x{rh}")
+        else:
+            tol, off = screen.get("tolerance", 8), 0
+            for y in range(h):
+                for x in range(w):
+                    if max(abs(a - b) for a, b in zip(rows[y][x], ref[y][x])) > tol:
+                        off += 1
+            if off > screen.get("max_off", 0.001) * w * h:
+                problems.append(f"{off} of {w * h} pixels differ from {screen['reference']} by more than {tol}")
+    return problems
+
+
+def start_display():
+    """A virtual display for the whole run when there is none (one Xvfb, not one per Wine start)."""
+    if os.environ.get("DISPLAY"):
+        return None
+    for n in range(140, 200):
+        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for _ in range(50):
+                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
+                    break
+                if proc.poll() is not None:
+                    break
+                time.sleep(0.1)
+            if proc.poll() is None:
+                os.environ["DISPLAY"] = f":{n}"
+                return proc
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tools", required=True)
+    ap.add_argument("--wine-run", default=os.path.join(HERE, "..", "wine-run.sh"))
+    ap.add_argument("--work", default=None)
+    ap.add_argument("cases", nargs="*")
+    args = ap.parse_args()
+    work = args.work or os.path.join(os.path.abspath(args.tools), "..", "scenarios")
+    os.makedirs(work, exist_ok=True)
+    runner = Runner(os.path.abspath(args.tools), os.path.abspath(args.wine_run), os.path.abspath(work))
+    cases = args.cases or sorted(d for d in os.listdir(HERE) if os.path.exists(os.path.join(HERE, d, "project.json")))
+    failed = 0
+    xvfb = start_display()
+    try:
+        failed = run_cases(runner, cases)
+    finally:
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+    print(f"{len(cases) - failed} of {len(cases)} scenarios passed")
+    return 1 if failed else 0
+
+
+def run_cases(runner, cases):
+    failed = 0
+    for name in cases:
+        try:
+            problems = runner.case(os.path.join(HERE, name))
+        except (RuntimeError, ValueError, OSError, subprocess.TimeoutExpired) as e:
+            problems = [str(e)]
+        print(f"{'ok  ' if not problems else 'FAIL'} {name}")
+        for p in problems:
+            print(f"     {p}")
+        failed += bool(problems)
+    return failed
+
+
+if __name__ == "__main__":
+    sys.exit(main())
