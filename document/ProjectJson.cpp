@@ -1,0 +1,375 @@
+#include "document/ProjectJson.h"
+
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "document/Archive.h"
+#include "document/RecordFields.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr uint32_t kMaxPointSlots = 0x3FFFFFFF;
+constexpr int kDefaultVersionMajor = 2;
+
+std::string HexBytes(const uint8_t* p, size_t n) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string s;
+    for (size_t i = 0; i < n; ++i) {
+        s += digits[p[i] >> 4];
+        s += digits[p[i] & 15];
+    }
+    return s;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Records -> JSON
+
+struct ToJson {
+    Json& j;
+    static Json Value(int32_t v) { return v; }
+    static Json Value(uint32_t v) { return v; }
+    static Json Value(double v) {
+        if (std::isfinite(v)) return v;
+        // JSON has no infinities or NaNs: keep their exact bits instead
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        uint8_t be[8];
+        for (int i = 0; i < 8; ++i) be[i] = uint8_t(bits >> (56 - 8 * i));
+        return "0x" + HexBytes(be, 8);
+    }
+    static Json Value(const std::string& v) { return AnsiToUtf8(v); }
+    static Json Value(const Rect& r) { return Json{{"left", r.left}, {"top", r.top}, {"right", r.right}, {"bottom", r.bottom}}; }
+    static Json Value(const Point& p) { return Json{{"x", p.x}, {"y", p.y}}; }
+    static Json Value(const Block8& b) { return HexBytes(b.data(), b.size()); }
+    template <class T, size_t N>
+    static Json Value(const std::array<T, N>& values) {
+        Json a = Json::array();
+        for (const T& v : values) a.push_back(Value(v));
+        return a;
+    }
+    template <class T>
+    void operator()(const char* name, const T& v) {
+        j[name] = Value(v);
+    }
+};
+
+Json PointsToJson(const CQuickListPoint& p) {
+    return Json{{"m_nCapacity", p.Capacity()}, {"m_nCount", p.m_nCount}, {"m_pData", p.m_pData}};
+}
+
+Json ObjectToJson(const CGraphicObjectRecord& o, bool version102) {
+    Json j;
+    j["class"] = std::string(ArchiveClassName(o.m_classId));
+    ToJson to{j};
+    VisitObjectHead(o, to);
+    j["m_pPoints"] = PointsToJson(o.m_pPoints);
+    VisitObjectTail(o, to);
+    if (version102) VisitObjectVersion102(o, to);
+    if (o.m_classId == ArchiveClass::GraphicSpline) {
+        if (version102) {
+            Json nodes = Json::array();
+            for (const CNodeSplineRecord& node : o.m_pNodes) {
+                Json n;
+                VisitNodeFields(node, ToJson{n});
+                nodes.push_back(std::move(n));
+            }
+            j["m_pNodes"] = std::move(nodes);
+        }
+        VisitSplineSettings(o, to);
+    } else if (o.m_classId == ArchiveClass::GraphicAniIcon) {
+        VisitAniIconSettings(o, to);
+    }
+    return j;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// JSON -> records
+
+std::string Child(const std::string& pointer, std::string_view key) {
+    std::string token;
+    for (char c : key) {
+        if (c == '~') token += "~0";
+        else if (c == '/') token += "~1";
+        else token += c;
+    }
+    return pointer + "/" + token;
+}
+
+std::string Child(const std::string& pointer, size_t index) { return pointer + "/" + std::to_string(index); }
+
+[[noreturn]] void Fail(const std::string& pointer, const std::string& message) {
+    throw ProjectJsonError(pointer, message);
+}
+
+const Json& RequireObject(const Json& j, const std::string& pointer, const char* what) {
+    if (!j.is_object()) Fail(pointer, std::string("expected ") + what + " (a JSON object)");
+    return j;
+}
+
+const Json& RequireArray(const Json& j, const std::string& pointer) {
+    if (!j.is_array()) Fail(pointer, "expected an array");
+    return j;
+}
+
+int64_t IntegerIn(const Json& j, const std::string& pointer, int64_t lo, int64_t hi, bool allowHex) {
+    int64_t v;
+    if (j.is_boolean()) {
+        v = j.get<bool>() ? 1 : 0;
+    } else if (j.is_number_unsigned()) {
+        uint64_t u = j.get<uint64_t>();
+        if (u > uint64_t(hi)) Fail(pointer, "value " + std::to_string(u) + " out of range");
+        v = int64_t(u);
+    } else if (j.is_number_integer()) {
+        v = j.get<int64_t>();
+    } else if (allowHex && j.is_string() && j.get_ref<const std::string&>().rfind("0x", 0) == 0) {
+        const std::string& s = j.get_ref<const std::string&>();
+        if (s.size() < 3 || s.size() > 10) Fail(pointer, "expected \"0x\" and 1 to 8 hex digits");
+        v = 0;
+        for (size_t i = 2; i < s.size(); ++i) {
+            int d = HexDigit(s[i]);
+            if (d < 0) Fail(pointer, "expected \"0x\" and 1 to 8 hex digits");
+            v = v * 16 + d;
+        }
+    } else {
+        Fail(pointer, allowHex ? "expected an unsigned 32-bit integer or a \"0x\" hex string" : "expected a 32-bit integer");
+    }
+    if (v < lo || v > hi) Fail(pointer, "value " + std::to_string(v) + " out of range");
+    return v;
+}
+
+// Reads the visited fields from one JSON object and remembers which keys it used.
+struct FromJson {
+    const Json& j;
+    std::string pointer;
+    std::set<std::string>& used;
+
+    void Read(const Json& v, const std::string& p, int32_t& out) { out = int32_t(IntegerIn(v, p, INT32_MIN, INT32_MAX, false)); }
+    void Read(const Json& v, const std::string& p, uint32_t& out) { out = uint32_t(IntegerIn(v, p, 0, UINT32_MAX, true)); }
+    void Read(const Json& v, const std::string& p, double& out) {
+        if (v.is_number()) {
+            out = v.get<double>();
+            return;
+        }
+        if (v.is_string()) {
+            const std::string& s = v.get_ref<const std::string&>();
+            if (s.size() == 18 && s.rfind("0x", 0) == 0) {
+                uint64_t bits = 0;
+                bool ok = true;
+                for (size_t i = 2; i < 18; ++i) {
+                    int d = HexDigit(s[i]);
+                    ok = ok && d >= 0;
+                    bits = bits * 16 + uint64_t(d < 0 ? 0 : d);
+                }
+                if (ok) {
+                    std::memcpy(&out, &bits, sizeof out);
+                    return;
+                }
+            }
+        }
+        Fail(p, "expected a number or \"0x\" and 16 hex digits of its bits");
+    }
+    void Read(const Json& v, const std::string& p, std::string& out) {
+        if (!v.is_string()) Fail(p, "expected a string");
+        size_t bad = 0;
+        if (!Utf8ToAnsi(v.get_ref<const std::string&>(), out, &bad))
+            Fail(p, "the character at byte " + std::to_string(bad) + " has no Windows-1252 code");
+    }
+    void Read(const Json& v, const std::string& p, Rect& out) {
+        ReadMembers(v, p, "a rectangle", {{"left", &out.left}, {"top", &out.top}, {"right", &out.right}, {"bottom", &out.bottom}});
+    }
+    void Read(const Json& v, const std::string& p, Point& out) { ReadMembers(v, p, "a point", {{"x", &out.x}, {"y", &out.y}}); }
+    void Read(const Json& v, const std::string& p, Block8& out) {
+        const std::string* s = v.is_string() ? &v.get_ref<const std::string&>() : nullptr;
+        if (!s || s->size() != 16) Fail(p, "expected 16 hex digits (8 bytes)");
+        for (size_t i = 0; i < 8; ++i) {
+            int hi = HexDigit((*s)[2 * i]), lo = HexDigit((*s)[2 * i + 1]);
+            if (hi < 0 || lo < 0) Fail(p, "expected 16 hex digits (8 bytes)");
+            out[i] = uint8_t(hi * 16 + lo);
+        }
+    }
+    template <class T, size_t N>
+    void Read(const Json& v, const std::string& p, std::array<T, N>& out) {
+        RequireArray(v, p);
+        if (v.size() != N) Fail(p, "expected an array of " + std::to_string(N) + " values");
+        for (size_t i = 0; i < N; ++i) Read(v[i], Child(p, i), out[i]);
+    }
+    void ReadMembers(const Json& v, const std::string& p, const char* what,
+                     std::initializer_list<std::pair<const char*, int32_t*>> members) {
+        RequireObject(v, p, what);
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            bool known = false;
+            for (auto& [name, field] : members) {
+                if (it.key() == name) {
+                    Read(it.value(), Child(p, name), *field);
+                    known = true;
+                }
+            }
+            if (!known) Fail(Child(p, it.key()), std::string("unknown key in ") + what);
+        }
+    }
+
+    template <class T>
+    void operator()(const char* name, T& field) {
+        auto it = j.find(name);
+        if (it == j.end()) return;  // default stays
+        used.insert(name);
+        Read(*it, Child(pointer, name), field);
+    }
+};
+
+void RejectUnknownKeys(const Json& j, const std::string& pointer, const std::set<std::string>& used,
+                       const std::string& extraHint = {}) {
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (!used.count(it.key())) Fail(Child(pointer, it.key()), "unknown key" + extraHint);
+}
+
+CQuickListPoint PointsFromJson(const Json& j, const std::string& p, const CQuickListPoint& defaults) {
+    RequireObject(j, p, "a point list");
+    CQuickListPoint list = defaults;
+    std::set<std::string> used;
+    bool haveData = false;
+    if (auto it = j.find("m_pData"); it != j.end()) {
+        used.insert("m_pData");
+        std::string dp = Child(p, "m_pData");
+        RequireArray(*it, dp);
+        if (it->size() > kMaxPointSlots) Fail(dp, "too many slots");
+        list.m_pData.assign(it->size(), 0);
+        for (size_t i = 0; i < it->size(); ++i)
+            list.m_pData[i] = int32_t(IntegerIn((*it)[i], Child(dp, i), INT32_MIN, INT32_MAX, false));
+        list.m_nCount = int32_t(list.m_pData.size());
+        haveData = true;
+    }
+    if (auto it = j.find("m_nCapacity"); it != j.end()) {
+        used.insert("m_nCapacity");
+        std::string cp = Child(p, "m_nCapacity");
+        int64_t capacity = IntegerIn(*it, cp, 0, kMaxPointSlots, false);
+        if (size_t(capacity) < list.m_pData.size())
+            Fail(cp, "capacity " + std::to_string(capacity) + " is smaller than the " +
+                         std::to_string(list.m_pData.size()) + " slots given");
+        list.m_pData.resize(size_t(capacity), 0);  // the further slots are zero
+    }
+    if (auto it = j.find("m_nCount"); it != j.end()) {
+        used.insert("m_nCount");
+        std::string np = Child(p, "m_nCount");
+        list.m_nCount = int32_t(IntegerIn(*it, np, 0, INT32_MAX, false));
+        if (list.m_nCount > list.Capacity())
+            Fail(np, "count " + std::to_string(list.m_nCount) + " is above the capacity " + std::to_string(list.Capacity()));
+    } else if (!haveData && list.m_nCount > list.Capacity()) {
+        Fail(p, "the capacity is smaller than the class's default points");
+    }
+    RejectUnknownKeys(j, p, used);
+    return list;
+}
+
+CGraphicObjectRecord ObjectFromJson(const Json& j, const std::string& p, bool version102) {
+    RequireObject(j, p, "an object");
+    auto cls = j.find("class");
+    if (cls == j.end()) Fail(p, "missing \"class\" (the object's class name, e.g. \"CGraphicRectangle\")");
+    if (!cls->is_string()) Fail(Child(p, "class"), "expected a class name");
+    int found = -1;
+    for (int i = 0; i < kArchiveClassCount; ++i)
+        if (kArchiveClassNames[size_t(i)] == cls->get_ref<const std::string&>()) found = i;
+    if (found < 0 || !IsGraphicClass(ArchiveClass(found)))
+        Fail(Child(p, "class"), "\"" + cls->get<std::string>() + "\" is not a graphic object class");
+    CGraphicObjectRecord o = MakeGraphicObjectRecord(ArchiveClass(found));
+    std::set<std::string> used{"class"};
+    FromJson from{j, p, used};
+    VisitObjectHead(o, from);
+    if (auto it = j.find("m_pPoints"); it != j.end()) {
+        used.insert("m_pPoints");
+        o.m_pPoints = PointsFromJson(*it, Child(p, "m_pPoints"), o.m_pPoints);
+    }
+    VisitObjectTail(o, from);
+    if (version102) VisitObjectVersion102(o, from);
+    if (o.m_classId == ArchiveClass::GraphicSpline) {
+        if (auto it = j.find("m_pNodes"); version102 && it != j.end()) {
+            used.insert("m_pNodes");
+            std::string np = Child(p, "m_pNodes");
+            RequireArray(*it, np);
+            for (size_t i = 0; i < it->size(); ++i) {
+                std::string ip = Child(np, i);
+                const Json& nj = RequireObject((*it)[i], ip, "a node");
+                CNodeSplineRecord node;
+                std::set<std::string> nodeUsed;
+                VisitNodeFields(node, FromJson{nj, ip, nodeUsed});
+                RejectUnknownKeys(nj, ip, nodeUsed);
+                o.m_pNodes.push_back(std::move(node));
+            }
+        }
+        VisitSplineSettings(o, from);
+    } else if (o.m_classId == ArchiveClass::GraphicAniIcon) {
+        VisitAniIconSettings(o, from);
+    }
+    std::string hint;
+    if (!version102) hint = " (m_nReserved90, m_nAnimationID and m_pNodes are stored only above version 1.01)";
+    RejectUnknownKeys(j, p, used, hint);
+    return o;
+}
+
+CViewObjectRecord ScreenFromJson(const Json& j, const std::string& p, bool version102) {
+    RequireObject(j, p, "a screen");
+    CViewObjectRecord s;
+    std::set<std::string> used;
+    VisitScreenFields(s, FromJson{j, p, used});
+    if (auto it = j.find("m_listObjects"); it != j.end()) {
+        used.insert("m_listObjects");
+        std::string lp = Child(p, "m_listObjects");
+        RequireArray(*it, lp);
+        s.m_listObjects.reserve(it->size());
+        for (size_t i = 0; i < it->size(); ++i) s.m_listObjects.push_back(ObjectFromJson((*it)[i], Child(lp, i), version102));
+    }
+    RejectUnknownKeys(j, p, used);
+    return s;
+}
+
+}  // namespace
+
+Json ProjectToJson(const CAutorunDocRecord& doc) {
+    Json j;
+    j["m_nVersionMajor"] = doc.m_nVersionMajor;
+    j["m_nVersionMinor"] = doc.m_nVersionMinor;
+    VisitDocHeaderFields(doc, ToJson{j});
+    bool version102 = doc.HasVersion102Fields();
+    Json screens = Json::array();
+    for (const CViewObjectRecord& s : doc.m_listScreens) {
+        Json sj;
+        VisitScreenFields(s, ToJson{sj});
+        Json objects = Json::array();
+        for (const CGraphicObjectRecord& o : s.m_listObjects) objects.push_back(ObjectToJson(o, version102));
+        sj["m_listObjects"] = std::move(objects);
+        screens.push_back(std::move(sj));
+    }
+    j["m_listScreens"] = std::move(screens);
+    return j;
+}
+
+CAutorunDocRecord ProjectFromJson(const Json& j) {
+    RequireObject(j, "", "the project");
+    CAutorunDocRecord doc;
+    doc.m_nVersionMajor = kDefaultVersionMajor;
+    std::set<std::string> used;
+    FromJson from{j, "", used};
+    from("m_nVersionMajor", doc.m_nVersionMajor);
+    from("m_nVersionMinor", doc.m_nVersionMinor);
+    VisitDocHeaderFields(doc, from);
+    bool version102 = doc.HasVersion102Fields();
+    if (auto it = j.find("m_listScreens"); it != j.end()) {
+        used.insert("m_listScreens");
+        RequireArray(*it, "/m_listScreens");
+        doc.m_listScreens.reserve(it->size());
+        for (size_t i = 0; i < it->size(); ++i)
+            doc.m_listScreens.push_back(ScreenFromJson((*it)[i], Child("/m_listScreens", i), version102));
+    }
+    RejectUnknownKeys(j, "", used);
+    return doc;
+}
