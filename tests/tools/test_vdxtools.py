@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""vdxdump / vdxpack: byte-exact round trips, non-canonical twins, refused files, bad JSON."""
+import argparse
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOLS = None
+
+
+def tool(name):
+    exe = os.path.join(TOOLS, name)
+    return exe + ".exe" if os.path.exists(exe + ".exe") else exe
+
+
+def run(name, *args):
+    return subprocess.run([tool(name), *args], capture_output=True, timeout=120)
+
+
+def rich_project(minor=0):
+    """Every graphic class, nodes with awkward doubles, kept values, odd point counts, code-page text."""
+    objects = []
+    classes = ["CGraphicObject", "CGraphicRectangle", "CGraphicRoundRect", "CGraphicEllipse", "CGraphicCircle",
+               "CGraphicCircleBy3P", "CGraphicPolygon", "CGraphicImage", "CGraphicText", "CControlButton",
+               "CGraphicSpline", "CGraphicAniIcon"]
+    for i, cls in enumerate(classes):
+        o = {"class": cls, "m_nID": i, "m_nReserved1": -7, "m_rcBounds": {"left": 30, "top": 40, "right": 10, "bottom": 0},
+             "m_strText": "Caf\u00e9 \u20ac \u0081", "m_blockReserved31": "00FF00FF12345678",
+             "m_crBorder": 0xFFFFFFFF, "m_nReserved80_89": [i, 1, 2, 3, 4, 5, 6, 7, 8, -2147483648],
+             "m_pPoints": {"m_nCapacity": 6, "m_nCount": 3, "m_pData": [1, 2, 3, 4, 5, 6]}}
+        if minor >= 2:
+            o["m_nAnimationID"] = 100 + i
+            o["m_nReserved90"] = 2147483647
+        if cls == "CGraphicSpline":
+            o["m_bLoop"] = 1
+            o["m_bCarriesAniIcon"] = 1
+            if minor >= 2:
+                o["m_pNodes"] = [{"m_dTangentX": 0.1, "m_dTangentY": -0.0, "m_strSound": "a.wav"},
+                                 {"m_dTangentX": "0x7FF8000000000001", "m_dTangentY": 5e-324, "m_nZOrder": 3},
+                                 {"m_dTangentX": "0xFFF0000000000000", "m_dTangentY": 1.7976931348623157e308}]
+        if cls == "CGraphicAniIcon":
+            o["m_bHideAtEnd"] = 1
+            o["m_strAniFile"] = "spin.ani"
+        objects.append(o)
+    return {
+        "m_nVersionMajor": 1, "m_nVersionMinor": minor, "m_dwSystems": 0x7F,
+        "m_strReserved5": "", "m_strFolder": "", "m_strIconFile": "app.ico",
+        "m_strSystemMessage": "x" * 300, "m_nReserved17_21": [1, 2, 3, 4, 5],
+        "m_listScreens": [
+            {"m_strName": "Start", "m_rcWindow": {"left": 5, "top": 6, "right": 1, "bottom": 2},
+             "m_nReserved29_36": [9, 9, 9, 9, 9, 9, 9, 9], "m_listObjects": objects},
+            {"m_strName": "Second", "m_listObjects": []},
+        ],
+    }
+
+
+class VdxTools(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="vdxtools_")
+        self.addCleanup(self.dir.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def write(self, name, data):
+        p = self.path(name)
+        with open(p, "wb" if isinstance(data, bytes) else "w", **({} if isinstance(data, bytes) else {"encoding": "utf-8"})) as f:
+            f.write(data)
+        return p
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def pack(self, project, out, *extra):
+        src = self.write(out + ".json", json.dumps(project) if not isinstance(project, str) else project)
+        return run("vdxpack", src, "-o", self.path(out), *extra)
+
+    def dump(self, name):
+        r = run("vdxdump", self.path(name))
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        return r.stdout
+
+    def test_dump_then_pack_reproduces_the_file(self):
+        for minor in (0, 1, 2):
+            with self.subTest(version=f"1.{minor:02}"):
+                self.assertEqual(self.pack(rich_project(minor), "a.vdx").returncode, 0)
+                text = self.dump("a.vdx")
+                self.write("b.json", text.decode("utf-8"))
+                r = run("vdxpack", self.path("b.json"), "-o", self.path("b.vdx"))
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                self.assertEqual(self.read("a.vdx"), self.read("b.vdx"))
+                self.assertEqual(self.dump("b.vdx"), text)
+                dumped = json.loads(text)
+                spline = dumped["m_listScreens"][0]["m_listObjects"][10]
+                if minor >= 2:
+                    self.assertEqual(spline["m_pNodes"][1]["m_dTangentX"], "0x7FF8000000000001")
+                    self.assertEqual(spline["m_pNodes"][0]["m_dTangentY"], -0.0)
+                else:
+                    self.assertNotIn("m_pNodes", spline)
+                    self.assertNotIn("m_nAnimationID", spline)
+
+    def test_non_canonical_forms_dump_like_their_canonical_twin(self):
+        project = rich_project(2)
+        self.assertEqual(self.pack(project, "canon.vdx").returncode, 0)
+        canonical = self.dump("canon.vdx")
+        for form in ("wide-strings", "long-lengths", "long-counts", "large-tags",
+                     "wide-strings,long-lengths,long-counts,large-tags"):
+            with self.subTest(form=form):
+                r = self.pack(project, "twin.vdx", "--form", form)
+                self.assertEqual(r.returncode, 0, r.stderr.decode())
+                self.assertNotEqual(self.read("twin.vdx"), self.read("canon.vdx"))
+                self.assertEqual(self.dump("twin.vdx"), canonical)
+        # A 16-bit string patched in by hand: the icon file name (after the signature, version, systems and
+        # two empty strings) in 16-bit characters.
+        data = self.read("canon.vdx")
+        offset = 16 + 12 + 2
+        self.assertEqual(data[offset:offset + 8], b"\x07app.ico")
+        wide = b"\xff\xfe\xff\x07" + "app.ico".encode("utf-16-le")
+        self.write("hand.vdx", data[:offset] + wide + data[offset + 8:])
+        self.assertEqual(self.dump("hand.vdx"), canonical)
+
+    def test_short_json_takes_the_class_defaults(self):
+        demo = {"m_listScreens": [{"m_strName": "Start", "m_listObjects": [
+            {"class": "CGraphicImage", "m_strPicture": "logo.bmp"},
+            {"class": "CGraphicAniIcon"},
+            {"class": "CGraphicPolygon", "m_pPoints": {"m_pData": [0, 0, 10, 0, 5, 8], "m_nCapacity": 32}}]}]}
+        r = self.pack(demo, "demo.vdx")
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        d = json.loads(self.dump("demo.vdx"))
+        self.assertEqual((d["m_nVersionMajor"], d["m_nVersionMinor"]), (2, 0))
+        screen = d["m_listScreens"][0]
+        self.assertEqual(screen["m_dwFrame"], 0xC00000)
+        self.assertEqual(screen["m_nReserved29_36"], [0, 0, 0, 50, 2000, 50, 50, 1])
+        image, icon, polygon = screen["m_listObjects"]
+        self.assertEqual((image["m_nType"], image["m_nKind"], image["m_nAlpha"]), (7, 2, 64))
+        self.assertEqual(image["m_pPoints"]["m_pData"][:4], [0, 0, 200, 200])
+        self.assertEqual((icon["m_nType"], icon["m_nKind"], icon["m_bBorder"], icon["m_nAnimationID"]), (11, 6, 0, -1))
+        self.assertEqual(polygon["m_pPoints"]["m_nCount"], 6)
+        self.assertEqual(polygon["m_pPoints"]["m_nCapacity"], 32)
+        self.assertEqual(polygon["m_strFontName"], "Arial")
+
+    def test_refused_files(self):
+        self.assertEqual(self.pack(rich_project(2), "good.vdx").returncode, 0)
+        good = self.read("good.vdx")
+        sig = b"\x0fVELDRANOSTRIMAX"
+        cases = [
+            ("truncated", good[:len(good) // 2], 1, "Unexpected file format."),
+            ("cut inside the header", good[:20], 1, "Unexpected file format."),
+            ("signature in lower case", b"\x0fveldranostrimax" + good[16:], 1, "signature"),
+            ("version 2.01", sig + struct.pack("<ii", 2, 1) + good[24:], 1, "version"),
+            ("version 3.00", sig + struct.pack("<ii", 3, 0) + good[24:], 1, "version"),
+            ("capacity that cannot be allocated",
+             good.replace(struct.pack("<i", 6) + struct.pack("<6i", 1, 2, 3, 4, 5, 6),
+                          struct.pack("<i", -6) + struct.pack("<6i", 1, 2, 3, 4, 5, 6), 1), 1, "Failed to open document."),
+        ]
+        for what, data, code, message in cases:
+            with self.subTest(what):
+                self.write("bad.vdx", data)
+                r = run("vdxdump", self.path("bad.vdx"))
+                self.assertEqual(r.returncode, code)
+                self.assertEqual(r.stdout, b"")
+                self.assertIn(message, r.stderr.decode())
+        self.write("empty.vdx", b"")
+        self.assertEqual(json.loads(self.dump("empty.vdx"))["m_listScreens"], [])
+        self.assertEqual(run("vdxdump", self.path("missing.vdx")).returncode, 2)
+
+    def test_bad_json_names_the_place_and_leaves_no_output(self):
+        base = rich_project(2)
+
+        def changed(change):
+            p = json.loads(json.dumps(base))
+            change(p)
+            return p
+
+        cases = [
+            ("syntax error", '{"m_listScreens": [}', "not valid JSON"),
+            ("unknown key", changed(lambda p: p["m_listScreens"][0]["m_listObjects"][3].update(m_nBogus=1)),
+             "/m_listScreens/0/m_listObjects/3/m_nBogus"),
+            ("unknown class", changed(lambda p: p["m_listScreens"][1].update(m_listObjects=[{"class": "CViewObject"}])),
+             "/m_listScreens/1/m_listObjects/0/class"),
+            ("wrong type", changed(lambda p: p["m_listScreens"][0].update(m_nShape="1")), "/m_listScreens/0/m_nShape"),
+            ("out of range", changed(lambda p: p.update(m_dwSystems=-1)), "/m_dwSystems"),
+            ("count above capacity", changed(lambda p: p["m_listScreens"][0]["m_listObjects"][0]["m_pPoints"].update(m_nCount=7)),
+             "/m_listScreens/0/m_listObjects/0/m_pPoints/m_nCount"),
+            ("spline keys on a rectangle", changed(lambda p: p["m_listScreens"][0]["m_listObjects"][1].update(m_bLoop=1)),
+             "/m_listScreens/0/m_listObjects/1/m_bLoop"),
+            ("animation id in a 1.01 file", changed(lambda p: p.update(m_nVersionMinor=1)),
+             "/m_listScreens/0/m_listObjects/0/m_nAnimationID"),
+            ("character without a code-page byte", changed(lambda p: p.update(m_strIconFile="\u4e2d.ico")), "/m_strIconFile"),
+            ("wrong rectangle key", changed(lambda p: p["m_listScreens"][0].update(m_rcWindow={"width": 3})),
+             "/m_listScreens/0/m_rcWindow/width"),
+        ]
+        for what, project, place in cases:
+            with self.subTest(what):
+                r = self.pack(project, "out.vdx")
+                self.assertEqual(r.returncode, 1)
+                self.assertIn(place, r.stderr.decode())
+                self.assertEqual(sorted(os.listdir(self.dir.name)), ["out.vdx.json"])
+        # an existing output stays as it was
+        self.write("out.vdx", b"previous")
+        self.assertEqual(self.pack('{"m_bogus": 1}', "out.vdx").returncode, 1)
+        self.assertEqual(self.read("out.vdx"), b"previous")
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--tools", required=True)
+    args, rest = parser.parse_known_args()
+    TOOLS = args.tools
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
