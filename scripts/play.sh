@@ -33,7 +33,7 @@ mkdir -p "$DISC"
 python3 demo/make_media.py "$DISC"
 cp demo/Autorun.inf "$DISC/Autorun.inf"
 cp "$WIN_BUILD/bin/Autorun.exe" "$DISC/Autorun.exe"
-"$NATIVE_BUILD/bin/vdxpack" demo/demo.json "$DISC/DEMO.VDX"
+"$NATIVE_BUILD/bin/vdxpack" demo/demo.json -o "$DISC/DEMO.VDX"
 
 export AUTORUN_WINEPREFIX=${AUTORUN_WINEPREFIX:-$ROOT/$WIN_BUILD/wineprefix}
 WINE_RUN=$ROOT/tests/wine-run.sh
@@ -68,7 +68,7 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
 mapfile -t names < <(python3 -c '
 import json, sys
 doc = json.load(open(sys.argv[1]))
-for s in doc["screens"]: print(s.get("m_strName", ""))' demo/demo.json)
+for s in doc["m_listScreens"]: print(s.get("m_strName", ""))' demo/demo.json)
 
 project_win="Z:$(tr / '\\' <<<"$DISC_ABS/DEMO.VDX")"
 shots=()

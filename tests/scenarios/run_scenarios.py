@@ -97,7 +97,7 @@ class Runner:
 
     def pack(self, json_path, vdx_path):
         wine = self.pack_cmd[0] == self.wine_run
-        args = [windows_path(json_path), windows_path(vdx_path)] if wine else [json_path, vdx_path]
+        args = [windows_path(json_path), "-o", windows_path(vdx_path)] if wine else [json_path, "-o", vdx_path]
         self.run(self.pack_cmd + args, "vdxpack")
 
     def case(self, folder):
