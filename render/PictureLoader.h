@@ -1,0 +1,32 @@
+// Picture loading without Win32: by type code from a file or from bytes, optionally turned.
+// Metafiles (type 9) need GDI and are handled by the Win32 LoadPicture.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "render/PictureDecoders.h"
+#include "render/PictureType.h"
+
+// The whole file; false with a reason when it cannot be opened or read, or is larger than 1 GiB.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error = nullptr);
+
+// Decodes `data` as the format `type` (PICTURE_BMP .. PICTURE_PCX); other types fail.
+PictureResult DecodePicture(int type, std::span<const uint8_t> data);
+
+// A bitmap file's packed bitmap (everything after its 14-byte file header), taken as it stands once it
+// is found consistent.
+PictureResult ReadBitmapFileBytes(std::span<const uint8_t> file);
+
+// The portable LoadPicture: a name without a listed extension at angle 0 is read as a bitmap file as it
+// stands; otherwise the file is decoded by its type and, for a non-zero angle, turned with `background`
+// (0x00BBGGRR) showing where the turned picture does not reach.
+PictureResult LoadPackedPicture(const std::string& path, int angle, uint32_t background);
+
+// Nearest-pixel rotation by `degrees` (positive turns clockwise on the screen) into a 24-bit bitmap the
+// size of the turned picture's bounding box; pixels the source does not cover take `background`.
+PictureResult RotatePackedDib(std::span<const uint8_t> dib, double degrees, uint32_t background);
+
+// The colour (0x00BBGGRR) of pixel (x, y) from the top-left of a picture file, or -1 (see GetDibPixelColor).
+int32_t GetPackedPictureColor(const std::string& path, int x, int y);

@@ -1,0 +1,441 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "picture_fixtures.h"
+#include "render/PictureLoader.h"
+
+namespace {
+
+namespace pf = picture_fixtures;
+namespace fs = std::filesystem;
+
+constexpr int32_t kRed = 0x0000FF, kLime = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+
+bool Near(int32_t got, int32_t want, int tolerance) {
+    if (got < 0) return false;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int a = (got >> shift) & 0xFF, b = (want >> shift) & 0xFF;
+        if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+}
+
+void ExpectQuad(const PackedDib& dib, int tolerance, const std::string& what) {
+    ASSERT_FALSE(dib.empty()) << what;
+    EXPECT_EQ(dib.width(), 40) << what;
+    EXPECT_EQ(dib.height(), 30) << what;
+    const struct {
+        int x, y;
+        int32_t colour;
+    } points[] = {{10, 7, kRed}, {30, 7, kLime}, {10, 22, kBlue}, {30, 22, kWhite}, {0, 0, kRed}, {39, 29, kWhite}};
+    for (const auto& p : points) {
+        const int32_t got = GetDibPixelColor(dib.bytes(), p.x, p.y);
+        EXPECT_TRUE(Near(got, p.colour, tolerance))
+            << what << " at (" << p.x << "," << p.y << "): got " << std::hex << got << " want " << p.colour;
+    }
+}
+
+TEST(PictureType, ByLastExtensionWithoutCase) {
+    const struct {
+        const char* name;
+        int type;
+    } cases[] = {
+        {"a.bmp", 0},      {"a.DIB", 0},         {"a.gif", 1},          {"backup.tar.gif", 1}, {"a.jpg", 2},
+        {"A.JPEG", 2},     {"a.png", 3},         {"a.Ico", 4},          {"a.tiff", 5},         {"a.TIF", 5},
+        {"a.tga", 6},      {"a.pcx", 7},         {"a.wmf", 9},          {"a.EMF", 9},          {"a.jpe", 10},
+        {"noextension", 10}, {"", 10},           {"trailingdot.", 10},  {"C:\\pics.png\\logo", 10},
+        {"D:\\Disc\\Pictures\\Logo.Png", 3},     {"pictures/logo.gif", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GetPictureType(c.name), c.type) << c.name;
+}
+
+TEST(PictureDecoders, EveryFormatShowsTheQuad) {
+    const struct {
+        const char* file;
+        int bits;       // depth of the packed result
+        int tolerance;  // JPEG is lossy
+    } cases[] = {
+        {"quad_v5.bmp", 4, 0},   {"quad_24.bmp", 24, 0},   {"quad_os2.bmp", 0, 0},    {"quad_565.bmp", 24, 0},
+        {"quad_32.bmp", 24, 0},  {"quad_rle8.bmp", 8, 0},  {"quad.gif", 8, 0},        {"quad_interlaced.gif", 8, 0},
+        {"quad.jpg", 24, 24},    {"quad_progressive.jpg", 24, 24}, {"quad_cmyk.jpg", 24, 40},
+        {"quad_rgb.png", 24, 0}, {"quad_pal.png", 8, 0},   {"quad_16.png", 24, 0},    {"quad_interlaced.png", 24, 0},
+        {"pal2.png", 8, 0},      {"pal4.png", 4, 0},       {"quad.ico", 0, 0},        {"quad.tif", 24, 0},
+        {"quad_lzw.tif", 24, 0}, {"quad_mapped.tga", 8, 0}, {"quad_true.tga", 24, 0}, {"quad_rle.tga", 24, 0},
+        {"quad_24.pcx", 24, 0},  {"quad_8.pcx", 8, 0},
+    };
+    ASSERT_FALSE(pf::Dir().empty()) << "make_pictures.sh failed (is ImageMagick installed?)";
+    for (const auto& c : cases) {
+        std::vector<uint8_t> bytes = pf::ReadBytes(pf::Dir() / c.file);
+        const PictureResult r = DecodePicture(GetPictureType(c.file), bytes);
+        ASSERT_TRUE(r) << c.file << ": " << r.error;
+        if (c.bits) EXPECT_EQ(r.dib.bitCount(), c.bits) << c.file;
+        ExpectQuad(r.dib, c.tolerance, c.file);
+        ASSERT_TRUE(InspectPackedDib(r.dib.bytes())) << c.file;
+    }
+}
+
+TEST(PictureDecoders, IconOfThirtyTwoBitsDropsAlpha) {
+    const PictureResult r = DecodeIco(pf::ReadBytes(pf::Dir() / "quad32.ico"));
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.dib.width(), 32);
+    EXPECT_EQ(r.dib.bitCount(), 24);
+    EXPECT_TRUE(Near(GetDibPixelColor(r.dib.bytes(), 2, 2), kRed, 8));
+    EXPECT_TRUE(Near(GetDibPixelColor(r.dib.bytes(), 29, 29), kWhite, 8));
+}
+
+TEST(PictureDecoders, GreyAndLowDepthPngs) {
+    // steps.png holds grey 0, 85, 170, 255 in 4-pixel columns; halves.png black then white.
+    const struct {
+        const char* file;
+        int bits;
+        int step;  // column width of the pattern
+        std::vector<int> greys;
+    } cases[] = {
+        {"grey1.png", 1, 8, {0, 255}},           {"pal1.png", 1, 8, {0, 255}},
+        {"grey2.png", 8, 4, {0, 85, 170, 255}},  {"grey4.png", 8, 4, {0, 85, 170, 255}},
+        {"grey16.png", 8, 4, {0, 85, 170, 255}}, {"steps_grey.jpg", 8, 4, {0, 85, 170, 255}},
+        {"steps_grey.tga", 8, 4, {0, 85, 170, 255}}, {"halves_1.bmp", 1, 8, {0, 255}},
+        {"halves_1.pcx", 24, 8, {0, 255}},
+    };
+    for (const auto& c : cases) {
+        const PictureResult r = DecodePicture(GetPictureType(c.file), pf::ReadBytes(pf::Dir() / c.file));
+        ASSERT_TRUE(r) << c.file << ": " << r.error;
+        EXPECT_EQ(r.dib.bitCount(), c.bits) << c.file;
+        for (size_t i = 0; i < c.greys.size(); ++i) {
+            const int g = c.greys[i];
+            const int x = int(i) * c.step + c.step / 2;
+            EXPECT_TRUE(Near(GetDibPixelColor(r.dib.bytes(), x, 1), g | g << 8 | g << 16, 4))
+                << c.file << " column " << i << " got " << std::hex << GetDibPixelColor(r.dib.bytes(), x, 1);
+        }
+    }
+}
+
+TEST(PictureDecoders, PngTransparencyIsComposedOntoTheBackground) {
+    // Right half transparent; its top-left pixel is blue at half opacity.
+    const int32_t grey = kPngDefaultBackground * 0x010101;
+    const int half = (255 * 128 + kPngDefaultBackground * 127) / 255, rest = kPngDefaultBackground * 127 / 255;
+    const struct {
+        const char* file;
+        int32_t left, right, halfBlue;
+    } cases[] = {
+        {"alpha.png", kRed, grey, half << 16 | rest << 8 | rest},
+        {"alpha_interlaced.png", kRed, grey, half << 16 | rest << 8 | rest},
+        {"alpha_bkgd.png", kRed, kLime, 128 << 16 | 127 << 8},  // the file's own background colour
+    };
+    for (const auto& c : cases) {
+        const PictureResult r = DecodePng(pf::ReadBytes(pf::Dir() / c.file));
+        ASSERT_TRUE(r) << c.file << ": " << r.error;
+        EXPECT_EQ(r.dib.bitCount(), 24);
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 2, 2), c.left) << c.file;
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 15, 2), c.right) << c.file;
+        EXPECT_TRUE(Near(GetDibPixelColor(r.dib.bytes(), 10, 0), c.halfBlue, 2))
+            << c.file << std::hex << " got " << GetDibPixelColor(r.dib.bytes(), 10, 0);
+    }
+    const PictureResult ga = DecodePng(pf::ReadBytes(pf::Dir() / "grey_alpha.png"));
+    ASSERT_TRUE(ga) << ga.error;
+    EXPECT_EQ(GetDibPixelColor(ga.dib.bytes(), 15, 2), grey);
+}
+
+// A 1-bit bitmap file whose colour table is red and blue, first row 1, 0, 1, 0 ...
+std::vector<uint8_t> OneBitBitmapFile() {
+    std::vector<uint8_t> f(14 + 40 + 8 + 4 * 2, 0);
+    f[0] = 'B', f[1] = 'M';
+    f[10] = 14 + 40 + 8;
+    DibInfoHeader h{40, 8, 2, 1, 1, 0, 8, 0, 0, 2, 0};
+    std::memcpy(&f[14], &h, 40);
+    const uint8_t table[8] = {0, 0, 255, 0, 255, 0, 0, 0};  // red, blue
+    std::memcpy(&f[54], table, 8);
+    f[62 + 4] = 0xAA;  // the top row is stored last
+    return f;
+}
+
+TEST(PictureColor, OneBitIgnoresItsColourTable) {
+    const std::vector<uint8_t> file = OneBitBitmapFile();
+    for (const PictureResult& r : {DecodeBmp(file), ReadBitmapFileBytes(file)}) {
+        ASSERT_TRUE(r) << r.error;
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 0, 0), 0xFFFFFF);
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 1, 0), 0);
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 0, 1), 0);
+    }
+}
+
+TEST(PictureColor, FromFilesAndItsRefusals) {
+    const fs::path dir = pf::Dir();
+    EXPECT_EQ(GetPackedPictureColor(pf::Path("quad_24.bmp"), 0, 0), kRed);  // 0x0000FF: red in the low byte
+    EXPECT_EQ(GetPackedPictureColor(pf::Path("quad_mapped.tga"), 39, 0), kLime);
+    EXPECT_EQ(GetPackedPictureColor(pf::Path("quad_v5.bmp"), 0, 29), kBlue);
+    EXPECT_EQ(GetPackedPictureColor(pf::Path("quad_24.bmp"), 40, 0), -1);
+    EXPECT_EQ(GetPackedPictureColor(pf::Path("quad_24.bmp"), 0, -1), -1);
+    EXPECT_EQ(GetPackedPictureColor(pf::Path("missing.bmp"), 0, 0), -1);
+    // Read as it stands (no listed extension): a 16-bit bitmap has no colour lookup; OS/2 bitmaps have one.
+    fs::copy_file(dir / "quad_565.bmp", dir / "raw565", fs::copy_options::overwrite_existing);
+    fs::copy_file(dir / "quad_os2.bmp", dir / "rawos2", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(GetPackedPictureColor((dir / "raw565").string(), 0, 0), -1);
+    EXPECT_EQ(GetPackedPictureColor((dir / "rawos2").string(), 39, 29), kWhite);
+}
+
+TEST(LoadPicture, NameWithoutListedExtensionIsReadAsABitmapFile) {
+    const fs::path dir = pf::Dir();
+    fs::copy_file(dir / "quad_v5.bmp", dir / "quad_v5.raw", fs::copy_options::overwrite_existing);
+    const std::string raw = (dir / "quad_v5.raw").string();
+    const PictureResult r = LoadPackedPicture(raw, 0, 0);
+    ASSERT_TRUE(r) << r.error;
+    const std::vector<uint8_t> file = pf::ReadBytes(raw);
+    EXPECT_EQ(r.dib.bytes(), std::vector<uint8_t>(file.begin() + 14, file.end()));  // the 124-byte header stays
+    EXPECT_FALSE(LoadPackedPicture(raw, 30, 0));
+    fs::copy_file(dir / "quad.png", dir / "quad_png.raw", fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(LoadPackedPicture((dir / "quad_png.raw").string(), 0, 0));  // not "BM"
+}
+
+TEST(Rotation, QuarterTurnsAreExactAndClockwise) {
+    // 100 by 50 with a red top-left pixel, a blue bottom-right one, grey elsewhere.
+    const PackedDib src = pf::MakeDib(100, 50, [](int x, int y) -> uint32_t {
+        if (x == 0 && y == 0) return kRed;
+        if (x == 99 && y == 49) return kBlue;
+        return 0x808080;
+    });
+    const struct {
+        double angle;
+        int w, h;
+        int redX, redY;  // where the top-left pixel ends up
+    } cases[] = {{90, 50, 100, 49, 0}, {-90, 50, 100, 0, 99}, {180, 100, 50, 99, 49}, {270, 50, 100, 0, 99},
+                 {360, 100, 50, 0, 0}, {-270, 50, 100, 49, 0}, {450, 50, 100, 49, 0}};
+    for (const auto& c : cases) {
+        const PictureResult r = RotatePackedDib(src.bytes(), c.angle, 0x00FF00);
+        ASSERT_TRUE(r) << c.angle << ": " << r.error;
+        EXPECT_EQ(r.dib.width(), c.w) << c.angle;
+        EXPECT_EQ(r.dib.height(), c.h) << c.angle;
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), c.redX, c.redY), kRed) << c.angle;
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), c.w - 1 - c.redX, c.h - 1 - c.redY), kBlue) << c.angle;
+    }
+}
+
+TEST(Rotation, OddAnglesFillUncoveredCornersWithTheBackground) {
+    const PackedDib src = pf::MakeDib(100, 50, [](int, int) -> uint32_t { return 0x808080; });
+    const PictureResult r = RotatePackedDib(src.bytes(), 45, 0x123456);
+    ASSERT_TRUE(r) << r.error;
+    // Bounding box of the turned picture: (100 + 50) * cos 45 = 106.07.
+    EXPECT_EQ(r.dib.width(), 106);
+    EXPECT_EQ(r.dib.height(), 106);
+    const int w = r.dib.width(), h = r.dib.height();
+    for (auto [x, y] : {std::pair{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}, {5, 5}, {w - 6, h - 6}})
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), x, y), 0x123456) << x << "," << y;
+    EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), w / 2, h / 2), 0x808080);
+    const PictureResult r30 = RotatePackedDib(src.bytes(), 30, 0);
+    ASSERT_TRUE(r30);
+    EXPECT_NEAR(r30.dib.width(), 100 * 0.8660 + 50 * 0.5, 1);
+    EXPECT_NEAR(r30.dib.height(), 100 * 0.5 + 50 * 0.8660, 1);
+}
+
+TEST(Rotation, IndexedAndDecodedPicturesThroughLoadPicture) {
+    const PictureResult r = LoadPackedPicture(pf::Path("quad_v5.bmp"), 90, 0);  // 4-bit source
+    ASSERT_TRUE(r) << r.error;
+    EXPECT_EQ(r.dib.width(), 30);
+    EXPECT_EQ(r.dib.height(), 40);
+    EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 29, 0), kRed);    // top-left went to the top-right
+    EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 0, 0), kBlue);    // bottom-left went to the top-left
+    EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 29, 39), kLime);  // top-right went to the bottom-right
+}
+
+// PNG bytes with only a header chunk of the given size.
+std::vector<uint8_t> PngHeaderOnly(uint32_t w, uint32_t h) {
+    std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    for (uint32_t v : {w, h}) f.insert(f.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+    f.insert(f.end(), {8, 2, 0, 0, 0});
+    const uint32_t crc = uint32_t(crc32(0, f.data() + 12, 17));
+    f.insert(f.end(), {uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)});
+    return f;
+}
+
+TEST(PictureDecoders, AbsurdSizesAreRefusedBeforeAllocation) {
+    std::vector<uint8_t> bmp = OneBitBitmapFile();
+    const int32_t wide = 100000;
+    std::memcpy(&bmp[18], &wide, 4);
+    std::vector<uint8_t> bmpBudget = OneBitBitmapFile();  // within the side limit, over the byte budget
+    bmpBudget[28] = 32;
+    const int32_t side = 16000;
+    std::memcpy(&bmpBudget[18], &side, 4);
+    std::memcpy(&bmpBudget[22], &side, 4);
+    std::vector<uint8_t> tga(18, 0);
+    tga[2] = 10, tga[12] = tga[13] = tga[14] = tga[15] = 0xFF, tga[16] = 24;
+    tga.insert(tga.end(), {0xFF, 1, 2, 3});  // one run packet
+    std::vector<uint8_t> pcx(128 + 64, 0);
+    pcx[0] = 0x0A, pcx[1] = 5, pcx[2] = 1, pcx[3] = 8, pcx[65] = 3;
+    pcx[8] = pcx[9] = pcx[10] = pcx[11] = 0x3F;  // 16384 by 16384
+    pcx[66] = 0x00, pcx[67] = 0x40;
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0,
+                                      ',', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 2, 0x4C, 0x01, 0, ';'};
+    const struct {
+        const char* what;
+        PictureResult r;
+    } cases[] = {
+        {"bmp wide", DecodeBmp(bmp)},         {"bmp budget", DecodeBmp(bmpBudget)},
+        {"png side", DecodePng(PngHeaderOnly(20000, 10))}, {"png budget", DecodePng(PngHeaderOnly(16000, 16000))},
+        {"tga", DecodeTga(tga)},              {"pcx", DecodePcx(pcx)},
+        {"gif", DecodeGif(gif)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.r) << c.what;
+        EXPECT_FALSE(c.r.error.empty()) << c.what;
+    }
+}
+
+TEST(PictureDecoders, TruncatedFilesFailCleanly) {
+    // Every prefix of every fixture is refused with a reason, or, when all the cut bytes were ones the
+    // picture does not need (a GIF's trailer, a TIFF's trailing tag values), gives the very same
+    // bitmap. The sanitizers watch the reads.
+    for (const auto& entry : fs::directory_iterator(pf::Dir())) {
+        const std::string name = entry.path().filename().string();
+        const int type = GetPictureType(name);
+        if (type > PICTURE_PCX) continue;
+        const std::vector<uint8_t> bytes = pf::ReadBytes(entry.path());
+        const PictureResult whole = DecodePicture(type, bytes);
+        ASSERT_TRUE(whole) << name;
+        const size_t step = std::max<size_t>(1, bytes.size() / 300);  // every prefix of small files
+        int refused = 0;
+        for (size_t n = 0; n < bytes.size(); n += (n < 64 ? 1 : step)) {
+            const PictureResult r = DecodePicture(type, std::span(bytes).first(n));
+            if (r) {
+                EXPECT_EQ(r.dib.bytes(), whole.dib.bytes()) << name << " cut to " << n << " of " << bytes.size();
+            } else {
+                EXPECT_FALSE(r.error.empty()) << name << " cut to " << n;
+                ++refused;
+            }
+        }
+        EXPECT_GT(refused, 32) << name;
+    }
+}
+
+TEST(PackedDib, InspectRefusesInconsistentHeaders) {
+    const std::vector<uint8_t> good = pf::MakeDib(3, 2, [](int, int) { return 0u; }).bytes();
+    ASSERT_TRUE(InspectPackedDib(good));
+    auto with = [&](size_t at, uint32_t v, size_t size) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(&b[at], &v, size);
+        return b;
+    };
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"header size 20", with(0, 20, 4)},     {"rows past the end", with(8, 3, 4)},
+        {"zero width", with(4, 0, 4)},          {"bit count 2", with(14, 2, 2)},
+        {"RLE8 on 24 bits", with(16, 1, 4)},    {"colours past the end", with(32, 1000, 4)},
+        {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"empty", {}},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(InspectPackedDib(c.bytes, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A 2 by 2 true-colour Targa: file pixels red, lime, blue, white in file order.
+std::vector<uint8_t> TinyTga(uint8_t descriptor, bool rle) {
+    std::vector<uint8_t> f(18, 0);
+    f[2] = rle ? 10 : 2, f[12] = 2, f[14] = 2, f[16] = 24, f[17] = descriptor;
+    const uint8_t px[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
+    for (const auto& p : px) {
+        if (rle) f.push_back(0x00);  // a raw packet of one pixel
+        f.insert(f.end(), p, p + 3);
+    }
+    return f;
+}
+
+TEST(PictureDecoders, TargaOriginsPlaceTheFirstPixel) {
+    const struct {
+        uint8_t descriptor;
+        int32_t topLeft, topRight, bottomLeft;
+    } cases[] = {
+        {0x00, kBlue, kWhite, kRed},   // bottom-left origin: the first row is the bottom one
+        {0x20, kRed, kLime, kBlue},    // top-left
+        {0x10, kWhite, kBlue, kLime},  // bottom-right
+        {0x30, kLime, kRed, kWhite},   // top-right
+    };
+    for (const auto& c : cases)
+        for (bool rle : {false, true}) {
+            const PictureResult r = DecodeTga(TinyTga(c.descriptor, rle));
+            ASSERT_TRUE(r) << r.error;
+            EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 0, 0), c.topLeft) << int(c.descriptor) << rle;
+            EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 1, 0), c.topRight) << int(c.descriptor) << rle;
+            EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 0, 1), c.bottomLeft) << int(c.descriptor) << rle;
+        }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> PcxFile(uint8_t bits, uint8_t planes, uint16_t w, uint16_t h, uint16_t bytesPerLine,
+                             std::vector<uint8_t> body) {
+    std::vector<uint8_t> f(128, 0);
+    f[0] = 0x0A, f[1] = 5, f[2] = 1, f[3] = bits, f[65] = planes;
+    f[8] = uint8_t(w - 1), f[10] = uint8_t(h - 1);
+    f[66] = uint8_t(bytesPerLine);
+    for (int i = 0; i < 16; ++i) f[16 + 3 * i] = f[17 + 3 * i] = f[18 + 3 * i] = uint8_t(i * 17);  // grey ramp
+    f.insert(f.end(), body.begin(), body.end());
+    return f;
+}
+
+TEST(PictureDecoders, PcxPlanesAndRunsAcrossLines) {
+    // 1 bit, 8 by 2: one run of 0xF0 covers both lines (runs may cross a line end).
+    const PictureResult mono = DecodePcx(PcxFile(1, 1, 8, 2, 2, {0xC4, 0xF0}));
+    ASSERT_TRUE(mono) << mono.error;
+    EXPECT_EQ(mono.dib.bitCount(), 1);
+    EXPECT_EQ(GetDibPixelColor(mono.dib.bytes(), 3, 1), 0xFFFFFF);
+    EXPECT_EQ(GetDibPixelColor(mono.dib.bytes(), 4, 1), 0);
+    // Four planes, 8 by 1: pixel x takes bit p from plane p; plane bytes 0x80 0xC0 0xE0 0xF0
+    // give indices 15, 14, 12, 8, 0 ... for x = 0 .. 4 (bytes from 0xC0 up are written as runs of one).
+    const PictureResult planar =
+        DecodePcx(PcxFile(1, 4, 8, 1, 2, {0x80, 0, 0xC1, 0xC0, 0, 0xC1, 0xE0, 0, 0xC1, 0xF0, 0}));
+    ASSERT_TRUE(planar) << planar.error;
+    EXPECT_EQ(planar.dib.bitCount(), 4);
+    const int want[] = {15, 14, 12, 8, 0};
+    for (int x = 0; x < 5; ++x) EXPECT_EQ(GetDibPixelColor(planar.dib.bytes(), x, 0), want[x] * 17 * 0x010101) << x;
+    // An 8-bit picture of version 5 without its closing palette is refused.
+    EXPECT_FALSE(DecodePcx(PcxFile(8, 1, 2, 1, 2, {1, 2})));
+}
+
+TEST(PictureDecoders, BmpRle4WithDeltaAndTopDownRows) {
+    // 4 by 2, RLE4: bottom row "run of 3 of colours 1,2,1", end of line, delta (1,0), run of 2 of 3,3, end.
+    std::vector<uint8_t> f(14 + 40 + 64, 0);
+    f[0] = 'B', f[1] = 'M';
+    f[10] = uint8_t(f.size());
+    const std::vector<uint8_t> rle = {3, 0x12, 0, 0, 0, 2, 1, 0, 2, 0x33, 0, 1};
+    DibInfoHeader h{40, 4, 2, 1, 4, kDibRle4, uint32_t(rle.size()), 0, 0, 0, 0};
+    std::memcpy(&f[14], &h, 40);
+    for (int i = 0; i < 16; ++i) f[54 + 4 * i] = uint8_t(i);  // blue = index
+    f.insert(f.end(), rle.begin(), rle.end());
+    const PictureResult r = DecodeBmp(f);
+    ASSERT_TRUE(r) << r.error;
+    const int bottom[] = {1, 2, 1, 0}, top[] = {0, 3, 3, 0};
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), x, 1), bottom[x] << 16) << x;
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), x, 0), top[x] << 16) << x;
+    }
+    // The same picture without its end mark is cut short.
+    f.resize(f.size() - 2);
+    EXPECT_FALSE(DecodeBmp(f));
+    // 24 bits stored top-down become bottom-up rows.
+    std::vector<uint8_t> td(14 + 40 + 8, 0);
+    td[0] = 'B', td[1] = 'M';
+    DibInfoHeader t{40, 1, -2, 1, 24, 0, 0, 0, 0, 0, 0};
+    std::memcpy(&td[14], &t, 40);
+    td[54 + 2] = 255;      // first stored row: red
+    td[58 + 0] = 255;      // second: blue
+    const PictureResult tr = DecodeBmp(td);
+    ASSERT_TRUE(tr) << tr.error;
+    EXPECT_EQ(GetDibPixelColor(tr.dib.bytes(), 0, 0), kRed);
+    EXPECT_EQ(GetDibPixelColor(tr.dib.bytes(), 0, 1), kBlue);
+}
+
+}  // namespace
