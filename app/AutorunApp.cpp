@@ -1,0 +1,101 @@
+#include "app/AutorunApp.h"
+
+#include "app/CommandLine.h"
+#include "app/Messages.h"
+#include "app/RunningSystem.h"
+#include "app/SystemCheck.h"
+#include "resources/resource.h"
+
+namespace {
+// Case-insensitive comparison in the ANSI code page (multi-byte aware).
+bool EqualsNoCase(const std::string& a, const char* b) { return lstrcmpiA(a.c_str(), b) == 0; }
+}  // namespace
+
+BOOL CAutorunApp::InitInstance(const std::string& commandLine) {
+    // 1-2. Optional system libraries: the blending and fading functions are looked up in them later.
+    if (SystemHasMsimg32(RunningSystemVersion())) g_hMsimg32 = LoadLibraryA("MSIMG32.DLL");
+    m_hUser32 = LoadLibraryA("USER32.DLL");
+
+    // 3. Project path and start screen.
+    const CommandLine cl = ParseCommandLine(commandLine);
+
+    // 4. One instance per command line.
+    const std::string instanceName = InstanceName(cl.projectPath);
+    if (HANDLE existing = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, TRUE, instanceName.c_str())) {
+        CloseHandle(existing);
+        m_hInstanceSemaphore.reset();
+        FreeLibraries();
+        return FALSE;
+    }
+    m_hInstanceSemaphore.reset(
+        CreateSemaphoreA(nullptr, 1, 1, instanceName.empty() ? nullptr : instanceName.c_str()));
+
+    // 5-7. The project: the command line, or the name in Autorun.inf beside the program.
+    const std::string folder = GetModuleFolder();
+    std::string path;
+    if (!cl.projectPath.empty()) {
+        path = cl.projectPath;
+    } else {
+        char value[260] = {};
+        const std::string inf = folder + "Autorun.inf";
+        DWORD n = GetPrivateProfileStringA("autorun", "Project", "ZIVI52", value, sizeof(value), inf.c_str());
+        if (n == 0) {
+            path = folder;  // an empty value: the open below fails and says so
+        } else {
+            std::string name = std::string(value, n) + ".VDX";
+            if (EqualsNoCase(name, "ZIVI52.VDX")) {
+                ShowMessage(LoadResString(IDS_CANT_RUN_DIRECTLY), MB_ICONERROR);
+                return FALSE;
+            }
+            path = folder + name;
+        }
+    }
+
+    // 8. Open the project; the document reports its own errors.
+    if (!m_doc.OnOpenDocument(path)) {
+        m_doc.DeleteContents();
+        return FALSE;
+    }
+
+    // 9. The project may refuse the running system.
+    if (!CheckSystem()) return FALSE;
+
+    // 10-11. The start screen. An index that names no screen falls back to the first one: a mistyped
+    // index on a shortcut should still show the disc.
+    CViewObject* start = m_doc.ScreenAt(cl.startIndex);
+    if (!start) start = m_doc.ScreenAt(0);
+    if (start) RunScreens(start);
+    return FALSE;
+}
+
+int CAutorunApp::ExitInstance() {
+    FreeLibraries();
+    return 0;
+}
+
+void CAutorunApp::FreeLibraries() {
+    if (g_hMsimg32) FreeLibrary(std::exchange(g_hMsimg32, nullptr));
+    if (m_hUser32) FreeLibrary(std::exchange(m_hUser32, nullptr));
+}
+
+BOOL CAutorunApp::CheckSystem() {
+    const SystemVersion& version = RunningSystemVersion();
+    auto bit = SystemBitFor(version);
+    if (!bit || (m_doc.m_dwSystems & 0xFF & *bit)) return TRUE;
+    ReportSystem(*bit);
+    return FALSE;
+}
+
+void CAutorunApp::ReportSystem(uint32_t runningBit) {
+    const std::string format = WideToAnsi(LoadResString(IDS_SYSTEM_REFUSED));
+    const std::string text = ComposeSystemRefusal(format, m_doc.m_strSystemMessage, runningBit, m_doc.m_dwSystems);
+    ShowMessage(AnsiToWide(text), MB_ICONERROR);
+}
+
+std::string CAutorunApp::GetModuleFolder() const {
+    char path[MAX_PATH] = {};
+    DWORD n = GetModuleFileNameA(m_hInstance, path, MAX_PATH);
+    std::string folder(path, n);
+    folder.erase(folder.find_last_of('\\') + 1);
+    return folder;
+}

@@ -1,0 +1,148 @@
+"""Start-up of the real player under Wine: finding the project, opening it, the system check, single instance,
+the user's language. Message box texts come from Wine's msgbox trace."""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from player import Disc, Run  # noqa: E402
+
+ARGS = None
+
+CANT_RUN = "This product can't be executed directly !"
+REFUSED_XP = ("The CD-ROM content isn't compatible with the operating system \"Windows XP\" installed into your "
+              "computer.\nThis CD-ROM can only be executed on next operating system: ")
+
+
+def pack(json_text, out):
+    """Packs a project given as JSON with the project's own tool."""
+    with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
+        f.write(json_text)
+        src = f.name
+    try:
+        subprocess.run([ARGS.vdxpack, src, "-o", out], check=True, capture_output=True)
+    finally:
+        os.unlink(src)
+
+
+def project(systems=0x7F, message="", screens=0):
+    import json
+    return json.dumps({
+        "header": {"m_nVersionMajor": 2, "m_nVersionMinor": 0, "m_dwSystems": systems,
+                   "m_strSystemMessage": message},
+        "screens": [{"m_strName": f"S{i}"} for i in range(screens)],
+    })
+
+
+def wine_version(value):
+    """Makes the test prefix report another Windows version (Wine's own setting)."""
+    env = dict(os.environ, WINEDEBUG="-all")
+    if value is None:
+        subprocess.run([ARGS.wine_run, "reg", "delete", "HKCU\\Software\\Wine", "/v", "Version", "/f"],
+                       env=env, capture_output=True)
+    else:
+        subprocess.run([ARGS.wine_run, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", value, "/f"],
+                       env=env, capture_output=True, check=True)
+
+
+class StartUp(unittest.TestCase):
+    def setUp(self):
+        self.disc = Disc(ARGS.exe, ARGS.build)
+        self.runs = []
+
+    def tearDown(self):
+        for r in self.runs:
+            r.kill()
+        self.disc.cleanup()
+
+    def start(self, *args, env=None):
+        r = Run(self.disc, args, env=env)
+        self.runs.append(r)
+        return r
+
+    def test_no_command_line_and_no_inf_says_it_cannot_run_directly(self):
+        self.assertEqual(self.start().wait_for_box(), CANT_RUN)
+
+    def test_inf_naming_zivi52_in_any_case_says_it_cannot_run_directly(self):
+        self.disc.write("Autorun.inf", "[autorun]\r\nopen=Autorun.exe\r\nProject=zivi52\r\n")
+        self.assertEqual(self.start().wait_for_box(), CANT_RUN)
+
+    def test_missing_project_names_the_path(self):
+        path = self.disc.windows_path("NOWHERE.VDX")
+        self.assertEqual(self.start(path).wait_for_box(), path + " was not found.")
+
+    def test_inf_project_is_opened_beside_the_program(self):
+        self.disc.write("Autorun.inf", "[autorun]\r\nProject=Missing\r\n")
+        text = self.start().wait_for_box()
+        self.assertTrue(text and text.endswith("\\Missing.VDX was not found."), text)
+
+    def test_wrong_signature_ends_without_a_message(self):
+        self.disc.write("BAD.VDX", b"\x0fVELDRANOSTRIMAx" + bytes(200))
+        r = self.start(self.disc.windows_path("BAD.VDX"))
+        self.assertIsNone(r.wait_for_box(timeout=30))
+        self.assertEqual(r.wait_exit(), 0)
+
+    def test_truncated_project_says_unexpected_format(self):
+        pack(project(screens=1), os.path.join(self.disc.root, "CUT.VDX"))
+        with open(os.path.join(self.disc.root, "CUT.VDX"), "r+b") as f:
+            f.truncate(os.path.getsize(f.name) - 5)
+        self.assertEqual(self.start(self.disc.windows_path("CUT.VDX")).wait_for_box(), "Unexpected file format.")
+
+    def test_project_refusing_the_system_shows_the_composed_text(self):
+        pack(project(systems=0x02 | 0x20), os.path.join(self.disc.root, "OLD.VDX"))
+        wine_version("winxp")
+        try:
+            text = self.start(self.disc.windows_path("OLD.VDX")).wait_for_box()
+        finally:
+            wine_version(None)
+        self.assertEqual(text, REFUSED_XP + "Windows 98;Windows 2000.")
+
+    def test_project_refusal_uses_the_project_text(self):
+        pack(project(systems=0, message="Only for old machines"), os.path.join(self.disc.root, "OWN.VDX"))
+        wine_version("win2k")
+        try:
+            text = self.start(self.disc.windows_path("OWN.VDX")).wait_for_box()
+        finally:
+            wine_version(None)
+        self.assertEqual(text, "Only for old machines")
+
+    def test_same_command_line_twice_second_ends_at_once(self):
+        # The first instance stays up with its message box while the second starts.
+        pack(project(systems=0, message="first"), os.path.join(self.disc.root, "ONE.VDX"))
+        path = self.disc.windows_path("ONE.VDX")
+        wine_version("winxp")
+        try:
+            first = self.start(path)
+            self.assertEqual(first.wait_for_box(), "first")
+            second = self.start(path)
+            self.assertIsNone(second.wait_for_box(timeout=30))
+            self.assertEqual(second.wait_exit(), 0)
+            # a different command line is another instance
+            third = self.start(path + " -0")
+            self.assertEqual(third.wait_for_box(), "first")
+        finally:
+            wine_version(None)
+
+    def test_french_and_spanish_users_read_their_language(self):
+        cases = {
+            "fr_FR.UTF-8": "Ce produit ne peut pas être exécuté directement !",
+            "es_ES.UTF-8": "¡Este producto no se puede ejecutar directamente!",
+        }
+        for lang, expected in cases.items():
+            with self.subTest(lang=lang):
+                r = self.start(env={"LANG": lang, "LC_ALL": lang})
+                self.assertEqual(r.wait_for_box(), expected)
+                r.kill()
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--vdxpack", required=True)
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--wine-run", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
