@@ -1,0 +1,86 @@
+#include "document/ViewObject.h"
+
+#include "document/MediaTable.h"
+
+namespace {
+constexpr int32_t KIND_BUTTON = 3;
+constexpr int32_t TYPE_PICTURE = 7;
+constexpr int32_t TYPE_ANI_ICON = 11;
+}  // namespace
+
+CViewObject::CViewObject(const CViewObjectRecord& record) : CViewObjectFields(record) {
+    m_listObjects.reserve(record.m_listObjects.size());
+    for (const CGraphicObjectRecord& object : record.m_listObjects) m_listObjects.push_back(CreateGraphicObject(object));
+}
+
+CViewObject::~CViewObject() = default;
+
+void CViewObject::ResolveMedia(const std::string& projectFolder) {
+    m_strFolder = projectFolder;
+    const std::string pictures = MediaFolder(projectFolder, PICTURES_FOLDER);
+    const std::string texts = MediaFolder(projectFolder, TEXTS_FOLDER);
+    const std::string sounds = MediaFolder(projectFolder, SOUNDS_FOLDER);
+    const std::string cursors = MediaFolder(projectFolder, CURSORS_FOLDER);
+
+    for (auto& object : m_listObjects) {
+        object->LoadPictures(projectFolder, pictures);
+        object->LoadTexts(projectFolder, texts);
+        object->LoadSounds(projectFolder, sounds);
+        object->LoadCursors(projectFolder, cursors);
+    }
+
+    for (const ScreenMediaField& f : ScreenMediaFields())
+        ResolveMediaName(this->*f.name, MediaFolder(projectFolder, f.folder), f.kind);
+
+    // A background that exists but cannot be decoded keeps its name and simply has no picture.
+    m_pBackground = LoadPictureFile(m_strBackground, 0, 0);
+    if (m_pBackground && m_bSizeFromPicture) {
+        SIZE size = PictureSize(m_pBackground.get());
+        m_rcWindow = Rect{0, 0, int32_t(size.cx), int32_t(size.cy)};
+    }
+}
+
+void CViewObject::RecordHomePlaces() {
+    for (size_t i = 0; i < m_listObjects.size(); ++i) {
+        CGraphicObject& object = *m_listObjects[i];
+        if (object.m_nType != TYPE_PICTURE && object.m_nType != TYPE_ANI_ICON) continue;
+        object.m_rcHome = ToRECT(object.m_rcBounds);
+        object.m_ptHome = POINT{object.m_rcBounds.left, object.m_rcBounds.top};
+        object.m_nHomeIndex = int(i);
+        object.m_bAtHome = TRUE;
+    }
+}
+
+int CViewObject::IndexOf(const CGraphicObject* object) const {
+    for (size_t i = 0; i < m_listObjects.size(); ++i)
+        if (m_listObjects[i].get() == object) return int(i);
+    return -1;
+}
+
+CGraphicObject* CViewObject::FirstButton() const {
+    for (const auto& object : m_listObjects)
+        if (object->m_nKind == KIND_BUTTON) return object.get();
+    return nullptr;
+}
+
+CGraphicObject* CViewObject::NextButton(const CGraphicObject* button) const {
+    const int n = int(m_listObjects.size());
+    const int start = IndexOf(button);
+    if (start < 0) return FirstButton();
+    for (int step = 1; step <= n; ++step) {
+        CGraphicObject* object = m_listObjects[size_t((start + step) % n)].get();
+        if (object->m_nKind == KIND_BUTTON) return object;
+    }
+    return nullptr;
+}
+
+CGraphicObject* CViewObject::PrevButton(const CGraphicObject* button) const {
+    const int n = int(m_listObjects.size());
+    const int start = IndexOf(button);
+    if (start < 0) return FirstButton();
+    for (int step = 1; step <= n; ++step) {
+        CGraphicObject* object = m_listObjects[size_t((start - step % n + n) % n)].get();
+        if (object->m_nKind == KIND_BUTTON) return object;
+    }
+    return nullptr;
+}

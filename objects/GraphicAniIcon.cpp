@@ -1,0 +1,109 @@
+#include "objects/GraphicAniIcon.h"
+
+#include <algorithm>
+
+#include "document/MediaTable.h"
+#include "render/Effects.h"
+
+CGraphicAniIcon::~CGraphicAniIcon() { m_reader.Reset(); }
+
+void CGraphicAniIcon::RecalcBounds() { BoundsFromCornerPoints(); }
+
+void CGraphicAniIcon::GetBoundingRect(RECT* rc) const {
+    RECT r{0, 0, 0, 0};
+    for (int i = 0, n = PointCount(); i < n; ++i) {
+        POINT p = PointAt(i);
+        if (i == 0) {
+            r = {p.x, p.y, p.x, p.y};
+            continue;
+        }
+        r.left = std::min(r.left, p.x);
+        r.top = std::min(r.top, p.y);
+        r.right = std::max(r.right, p.x);
+        r.bottom = std::max(r.bottom, p.y);
+    }
+    *rc = r;
+}
+
+int CGraphicAniIcon::HitTest(const POINT* pt) { return BoundsHitTest(pt); }
+
+void CGraphicAniIcon::MoveBy(HWND wnd, int dx, int dy) {
+    RECT before = InflatedBoundingRect(1);
+    m_rcBounds.left += dx;
+    m_rcBounds.right += dx;
+    m_rcBounds.top += dy;
+    m_rcBounds.bottom += dy;
+    OffsetPoints(dx, dy);
+    if (wnd) {
+        RECT after = InflatedBoundingRect(1), both;
+        UnionRect(&both, &before, &after);
+        InvalidateNoErase(wnd, both);
+    }
+}
+
+std::unique_ptr<CDib> CGraphicAniIcon::StepIconPicture() const {
+    HICON icon = m_reader.GetStepIcon(m_nStep);
+    return std::unique_ptr<CDib>(icon ? IconToDib(icon, ICON_KEY, 0) : nullptr);
+}
+
+void CGraphicAniIcon::RebuildRegion(int flag) {
+    if (flag) MakePointsRelative();  // undoes the loader's addition: the points stay absolute
+    m_pRgn.reset();
+    m_pPicture.reset();
+    // A name that does not lead to a file yet stays; the media pass joins it with the Pictures folder.
+    if (!IsMediaFile(m_strAniFile, MediaKind::AnimatedCursor)) return;
+    if (!LoadAniFile(m_strAniFile)) {
+        m_strAniFile.clear();
+        return;
+    }
+    m_pPicture = StepIconPicture();
+    RecalcBounds();
+}
+
+void CGraphicAniIcon::LoadPictures(const std::string&, const std::string& picturesFolder) {
+    ResolveObjectMedia(*this, PICTURES_FOLDER, picturesFolder);
+    m_pPicture.reset();
+    if (!m_strAniFile.empty() && !LoadAniFile(m_strAniFile)) m_strAniFile.clear();
+    m_pPicture = StepIconPicture();
+}
+
+void CGraphicAniIcon::LoadSounds(const std::string&, const std::string& soundsFolder) {
+    ResolveObjectMedia(*this, SOUNDS_FOLDER, soundsFolder);
+}
+
+void CGraphicAniIcon::SetAngle(HWND wnd, int angle, int force) {
+    m_nAngle = angle;
+    if (angle == m_nAppliedAngle && !force) return;
+    RECT before{};
+    if (wnd) before = InflatedBoundingRect(1);
+    const CDib* step = m_reader.GetStepPicture(m_nStep);
+    m_pPicture.reset(step ? RotateDib(wnd, step, ICON_KEY, angle) : nullptr);
+    if (m_pPicture && angle != 0) {
+        // The box takes the turned picture's size; its top-left corner stays.
+        SIZE size = PictureSize(m_pPicture.get());
+        SetCornerPoints(m_rcBounds.left, m_rcBounds.top, size.cx, size.cy);
+        m_pRgn.reset();
+        RecalcBounds();
+    }
+    if (wnd) {
+        RECT after = InflatedBoundingRect(1), both;
+        UnionRect(&both, &before, &after);
+        InvalidateNoErase(wnd, both);
+    }
+    m_nAppliedAngle = m_nAngle;
+}
+
+BOOL CGraphicAniIcon::LoadAniFile(const std::string& name) {
+    BOOL ok = m_reader.Load(name.c_str(), FALSE);
+    m_nStep = 0;
+    return ok;
+}
+
+void CGraphicAniIcon::ResetFrames(HWND wnd) {
+    InvalidateNoErase(wnd, ToRECT(m_rcBounds));
+    if (!LoadAniFile(m_strAniFile)) SetCornerPoints(m_rcBounds.left, m_rcBounds.top, 32, 32);
+    m_pRgn.reset();
+    m_pPicture = StepIconPicture();
+    RecalcBounds();
+    InvalidateNoErase(wnd, ToRECT(m_rcBounds));
+}

@@ -1,0 +1,52 @@
+#include "objects/GraphicImage.h"
+
+#include "document/MediaTable.h"
+
+void CGraphicImage::RecalcBounds() { BoundsFromCornerPoints(); }
+
+int CGraphicImage::HitTest(const POINT* pt) { return BoundsHitTest(pt); }
+
+void CGraphicImage::MoveBy(HWND wnd, int dx, int dy) { BoundsMove(wnd, dx, dy); }
+
+void CGraphicImage::RebuildRegion(int) {
+    m_pRgn.reset();
+    m_pPicture.reset();
+    if (IsMediaFile(m_strPicture, MediaKind::Picture)) {
+        m_pPicture = LoadPictureFile(m_strPicture, 0, 0);
+        if (!m_pPicture) m_strPicture.clear();
+    }
+    RecalcBounds();
+    MakePointsRelative();
+}
+
+void CGraphicImage::LoadPictures(const std::string&, const std::string& picturesFolder) {
+    ResolveObjectMedia(*this, PICTURES_FOLDER, picturesFolder);
+    m_pPicture.reset();
+    if (m_strPicture.empty()) return;
+    m_pPicture = LoadPictureFile(m_strPicture, 0, 0);
+    if (!m_pPicture) {
+        m_strPicture.clear();
+        return;
+    }
+    if (m_bTransparent && m_bKeyFromPicture) m_crTransparent = PictureColorAt(m_strPicture, 0, 0);
+}
+
+void CGraphicImage::SetAngle(HWND wnd, int angle, int) {
+    m_nAngle = angle;
+    if (m_nAngle == m_nAppliedAngle) return;
+    RECT before = InflatedBoundingRect(1);
+    m_pPicture = LoadPictureFile(m_strPicture, m_nAngle, m_crTransparent);
+    if (m_pPicture) {
+        // The top-left corner stays; the object takes the turned picture's bounding box.
+        SIZE size = PictureSize(m_pPicture.get());
+        SetCornerPoints(m_rcBounds.left, m_rcBounds.top, size.cx, size.cy);
+        RecalcBounds();
+        MakePointsRelative();
+    }
+    if (wnd) {
+        RECT after = InflatedBoundingRect(1), both;
+        UnionRect(&both, &before, &after);
+        InvalidateNoErase(wnd, both);
+    }
+    m_nAppliedAngle = m_nAngle;
+}

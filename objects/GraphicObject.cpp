@@ -1,0 +1,204 @@
+#include "objects/GraphicObject.h"
+
+#include <algorithm>
+
+void InvalidateNoErase(HWND wnd, const RECT& rc) {
+    // InvalidateRect with a null window would repaint every window of the desktop.
+    if (wnd) InvalidateRect(wnd, &rc, FALSE);
+}
+
+CGraphicObject::CGraphicObject(const CGraphicObjectRecord& record) : CGraphicObjectRecord(record) {}
+
+CGraphicObject::~CGraphicObject() = default;
+
+void CGraphicObject::RecalcBounds() {}
+
+void CGraphicObject::Draw(HDC) {}
+
+void CGraphicObject::GetBoundingRect(RECT* rc) const {
+    RECT r{0, 0, 0, 0};
+    const int n = PointCount();
+    if (n > 0) {
+        POINT last = PointAt(n - 1);
+        r = {last.x, last.y, last.x, last.y};
+        for (int i = 0; i < n; ++i) {
+            POINT p = PointAt(i);
+            r.left = std::min(r.left, p.x);
+            r.top = std::min(r.top, p.y);
+            r.right = std::max(r.right, p.x);
+            r.bottom = std::max(r.bottom, p.y);
+        }
+    }
+    OffsetRect(&r, m_rcBounds.left, m_rcBounds.top);
+    *rc = r;  // already normalised: left/top are minima, right/bottom maxima
+}
+
+void CGraphicObject::Invalidate(HWND wnd) { InvalidateNoErase(wnd, InflatedBoundingRect(2)); }
+
+int CGraphicObject::HitTest(const POINT* pt) { return RegionHitTest(pt); }
+
+void CGraphicObject::MoveBy(HWND wnd, int dx, int dy) { RegionMove(wnd, dx, dy, false); }
+
+void CGraphicObject::RebuildRegion(int) {}
+
+void CGraphicObject::LoadPictures(const std::string&, const std::string&) {}
+void CGraphicObject::LoadTexts(const std::string&, const std::string&) {}
+void CGraphicObject::LoadSounds(const std::string&, const std::string&) {}
+void CGraphicObject::LoadCursors(const std::string&, const std::string&) {}
+
+void CGraphicObject::MakePointsAbsolute() { OffsetPoints(m_rcBounds.left, m_rcBounds.top); }
+
+void CGraphicObject::SetAngle(HWND, int angle, int) { m_nAngle = angle; }
+
+void CGraphicObject::AddToRegion(HRGN rgn) const {
+    // An object without a region adds nothing and cuts nothing.
+    if (!rgn || !m_pRgn) return;
+    CombineRgn(rgn, rgn, m_pRgn.get(), m_nRegionMode == 1 ? RGN_OR : RGN_DIFF);
+}
+
+void CGraphicObject::CopyRegionTo(UniqueRgn& rgn) const {
+    if (!rgn) rgn.reset(CreateRectRgn(0, 0, 2, 2));
+    if (!rgn) return;
+    if (m_pRgn)
+        CombineRgn(rgn.get(), m_pRgn.get(), nullptr, RGN_COPY);
+    else
+        SetRectRgn(rgn.get(), 0, 0, 0, 0);  // no region: an exact copy of nothing
+}
+
+void CGraphicObject::GetAppearance(CAppearance& a, int state) const {
+    switch (state) {
+        case 1:
+            a = {m_strPicture, m_bBorder, m_bTransparent, m_bKeyFromPicture, m_bKeyThenBlend, m_crTransparent,
+                 m_crBorder, m_nAlpha, m_bSizeFromPicture, m_pPicture.get()};
+            break;
+        case 2:
+            a = {m_strPicture2, m_bBorder2, m_bTransparent2, m_bKeyFromPicture2, m_bKeyThenBlend2, m_crTransparent2,
+                 m_crBorder2, m_nAlpha2, m_bSizeFromPicture, m_pPicture2.get()};
+            break;
+        case 3:
+            a = {m_strPicture3, m_bBorder3, m_bTransparent3, m_bKeyFromPicture3, m_bKeyThenBlend3, m_crTransparent3,
+                 m_crBorder3, m_nAlpha3, m_bSizeFromPicture, m_pPicture3.get()};
+            break;
+        default:
+            break;
+    }
+}
+
+POINT CGraphicObject::PointAt(int i) const {
+    Point p = m_pPoints.GetPoint(i);
+    return POINT{p.x, p.y};
+}
+
+void CGraphicObject::OffsetPoints(int dx, int dy) {
+    // Whole points only: an odd last value is not a coordinate pair.
+    for (int i = 0, n = PointCount(); i < n; ++i) {
+        Point p = m_pPoints.GetPoint(i);
+        m_pPoints.SetPoint(i, {p.x + dx, p.y + dy});
+    }
+}
+
+void CGraphicObject::MakePointsRelative() { OffsetPoints(-m_rcBounds.left, -m_rcBounds.top); }
+
+bool CGraphicObject::CornerPoints(POINT& a, POINT& b) const {
+    const int n = PointCount();
+    if (n < 2) {
+        a = b = POINT{0, 0};
+        return false;
+    }
+    a = PointAt(n - 2);
+    b = PointAt(n - 1);
+    return true;
+}
+
+void CGraphicObject::SetCornerPoints(int left, int top, int w, int h) {
+    m_pPoints = CQuickListPoint::WithPoints({{left, top}, {left + w, top + h}});
+}
+
+void CGraphicObject::AttachRegion(HRGN rgn) {
+    if (!rgn) rgn = CreateRectRgn(0, 0, 0, 0);
+    m_pRgn.reset(rgn);
+}
+
+void CGraphicObject::BoundsFromRegion(int grow) {
+    RECT box{0, 0, 0, 0};
+    if (m_pRgn) GetRgnBox(m_pRgn.get(), &box);
+    box.right += grow;
+    box.bottom += grow;
+    m_rcBounds = ToRect(box);
+}
+
+void CGraphicObject::BoundsFromCornerPoints() {
+    POINT a, b;
+    CornerPoints(a, b);
+    m_rcBounds = Rect{std::min<int32_t>(a.x, b.x), std::min<int32_t>(a.y, b.y), std::max<int32_t>(a.x, b.x),
+                      std::max<int32_t>(a.y, b.y)};
+}
+
+RECT CGraphicObject::InflatedBoundingRect(int margin) const {
+    RECT rc;
+    GetBoundingRect(&rc);
+    InflateRect(&rc, margin, margin);
+    return rc;
+}
+
+void CGraphicObject::RegionMove(HWND wnd, int dx, int dy, bool boundsFromRegion) {
+    RECT before = InflatedBoundingRect(1);
+    if (m_pRgn) OffsetRgn(m_pRgn.get(), dx, dy);
+    if (boundsFromRegion)
+        BoundsFromRegion(0);
+    else
+        RecalcBounds();
+    if (wnd) {
+        RECT after = InflatedBoundingRect(1), both;
+        UnionRect(&both, &before, &after);
+        InvalidateNoErase(wnd, both);
+    }
+}
+
+void CGraphicObject::TwoStepMove(HWND wnd, int dx, int dy) {
+    if (wnd) Invalidate(wnd);
+    if (m_pRgn) OffsetRgn(m_pRgn.get(), dx, dy);
+    RecalcBounds();
+    if (wnd) Invalidate(wnd);
+}
+
+void CGraphicObject::BoundsMove(HWND wnd, int dx, int dy) {
+    RECT before = InflatedBoundingRect(1);
+    m_rcBounds.left += dx;
+    m_rcBounds.right += dx;
+    m_rcBounds.top += dy;
+    m_rcBounds.bottom += dy;
+    if (wnd) {
+        RECT after = InflatedBoundingRect(1), both;
+        UnionRect(&both, &before, &after);
+        InvalidateNoErase(wnd, both);
+    }
+}
+
+int CGraphicObject::RegionHitTest(const POINT* pt) const {
+    return (pt && m_pRgn && PtInRegion(m_pRgn.get(), pt->x, pt->y)) ? 1 : -1;
+}
+
+int CGraphicObject::BoundsHitTest(const POINT* pt) const {
+    if (!pt) return -1;
+    RECT rc = ToRECT(m_rcBounds);
+    return PtInRect(&rc, *pt) ? 1 : -1;
+}
+
+std::unique_ptr<CDib> LoadPictureFile(const std::string& name, int angle, COLORREF background) {
+    if (name.empty()) return nullptr;
+    return std::unique_ptr<CDib>(LoadPicture(name.c_str(), angle, background));
+}
+
+SIZE PictureSize(const CDib* picture) {
+    SIZE size{0, 0};
+    if (picture) {
+        int w = 0, h = 0;
+        if (picture->GetSize(&w, &h)) size = {w, h};
+    }
+    return size;
+}
+
+COLORREF PictureColorAt(const std::string& name, int x, int y) {
+    return COLORREF(GetPictureColor(name.c_str(), x, y));
+}

@@ -1,0 +1,56 @@
+#include "objects/GraphicSpline.h"
+
+#include "document/MediaTable.h"
+
+CGraphicSpline::CGraphicSpline(const CGraphicObjectRecord& record) : CGraphicPolygon(record) {
+    m_pNodes.reserve(CGraphicObjectRecord::m_pNodes.size());
+    for (const CNodeSplineRecord& node : CGraphicObjectRecord::m_pNodes) m_pNodes.emplace_back(node);
+    CGraphicObjectRecord::m_pNodes.clear();
+}
+
+std::vector<SplinePoint> CGraphicSpline::CurvePoints() const {
+    std::vector<SplinePoint> pts;
+    pts.reserve(size_t(PointCount()));
+    for (int i = 0, n = PointCount(); i < n; ++i) {
+        Point p = m_pPoints.GetPoint(i);
+        pts.push_back({p.x, p.y});
+    }
+    return pts;
+}
+
+std::vector<SplineNodeTangent> CGraphicSpline::CurveNodes() const {
+    std::vector<SplineNodeTangent> nodes;
+    nodes.reserve(m_pNodes.size());
+    for (const CNodeSpline& n : m_pNodes) nodes.push_back({n.m_dTangentX, n.m_dTangentY, n.m_bSmooth != 0});
+    return nodes;
+}
+
+void CGraphicSpline::GetBoundingRect(RECT* rc) const {
+    SplineRect r = SplineBounds(CurvePoints(), CurveNodes());  // on the relative points
+    RECT out{r.left, r.top, r.right, r.bottom};
+    OffsetRect(&out, m_rcBounds.left, m_rcBounds.top);
+    *rc = out;
+}
+
+void CGraphicSpline::Invalidate(HWND wnd) { InvalidateNoErase(wnd, InflatedBoundingRect(10)); }
+
+int CGraphicSpline::HitTest(const POINT* pt) {
+    if (!pt) return -1;
+    MakePointsAbsolute();
+    int hit = SplineHitTest(CurvePoints(), CurveNodes(), pt->x, pt->y);
+    MakePointsRelative();
+    return hit;
+}
+
+void CGraphicSpline::RebuildRegion(int) {
+    SplineRect r = SplineBounds(CurvePoints(), CurveNodes());  // points absolute here
+    AttachRegion(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+    RecalcBounds();
+    MakePointsRelative();
+}
+
+void CGraphicSpline::LoadSounds(const std::string&, const std::string& soundsFolder) {
+    // The last node starts no segment, so its sound is never played.
+    for (size_t i = 0; i + 1 < m_pNodes.size(); ++i)
+        ResolveMediaName(m_pNodes[i].m_strSound, soundsFolder, kNodeSoundKind);
+}
