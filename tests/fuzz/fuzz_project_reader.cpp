@@ -1,0 +1,47 @@
+// Project files come from discs: any bytes must give a result or the format error, never a crash, a hang,
+// an out-of-bounds read or a leak. Whatever the reader accepts must write back and read again to the same
+// bytes, directly and through the JSON form.
+// Each input is read as it is and, to reach the screen and object records without a seed corpus, also
+// after a valid header of version 2.00 or 1.01 (chosen by the first byte), as the screen list.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "document/Project.h"
+#include "document/ProjectJson.h"
+
+namespace {
+
+void Check(std::span<const uint8_t> bytes) {
+    ProjectReadResult r = ReadProject(bytes);
+    if (!r.Ok()) {
+        if (!r.doc.m_listScreens.empty()) std::abort();
+        return;
+    }
+    std::vector<uint8_t> canonical = WriteProject(r.doc);
+    ProjectReadResult again = ReadProject(canonical);
+    if (!again.Ok() || WriteProject(again.doc) != canonical) std::abort();
+    if (WriteProject(ProjectFromJson(ProjectToJson(r.doc))) != canonical) std::abort();
+}
+
+std::vector<uint8_t> HeaderOnly(int minor) {
+    CAutorunDocRecord doc;
+    doc.m_nVersionMajor = minor == 0 ? 2 : 1;
+    doc.m_nVersionMinor = minor;
+    std::vector<uint8_t> b = WriteProject(doc);
+    b.resize(b.size() - 2);  // without the empty screen list's count
+    return b;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Check(std::span<const uint8_t>(data, size));
+    if (size == 0) return 0;
+    static const std::vector<uint8_t> header200 = HeaderOnly(0), header101 = HeaderOnly(1);
+    std::vector<uint8_t> withHeader = (data[0] & 1) ? header101 : header200;
+    withHeader.insert(withHeader.end(), data + 1, data + size);
+    Check(withHeader);
+    return 0;
+}
