@@ -98,6 +98,8 @@ void ReadScreen(ArchiveReader& ar, CViewObjectRecord& s, bool version102) {
     FieldReader read{ar};
     VisitScreenFields(s, read);
     uint32_t count = ar.ReadCount(kMinObjectBytes);
+    // The count is known to fit in the rest of the file: room for exactly that many, no growth slack.
+    s.m_listObjects.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         ArchiveObjectTag tag = ReadListEntry(ar, "a screen's object list", IsGraphicClass);
         ReadObject(ar, s.m_listObjects.emplace_back(), tag.cls, version102);
@@ -123,6 +125,7 @@ void ReadDocument(ArchiveReader& ar, ProjectReadResult& result) {
     VisitDocHeaderFields(doc, FieldReader{ar});
     bool version102 = doc.HasVersion102Fields();
     uint32_t count = ar.ReadCount(kMinScreenBytes);
+    doc.m_listScreens.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         ReadListEntry(ar, "the screen list", [](ArchiveClass c) { return c == ArchiveClass::ViewObject; });
         ReadScreen(ar, doc.m_listScreens.emplace_back(), version102);
