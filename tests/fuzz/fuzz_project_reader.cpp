@@ -1,13 +1,18 @@
 // Project files come from discs: any bytes must give a result or the format error, never a crash, a hang,
 // an out-of-bounds read or a leak. Whatever the reader accepts must write back and read again to the same
 // bytes, directly and through the JSON form.
-// Each input is read as it is and, to reach the screen and object records without a seed corpus, also
-// after a valid header of version 2.00 or 1.01 (chosen by the first byte), as the screen list.
+// Each input is read as it is and also after a valid header of version 2.00 or 1.01 (chosen by the first
+// byte), as the screen list. Start-up writes seed projects made by the project's own writer into the corpus
+// folder, so that the run reaches every record without checked-in binaries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "../core/project_fixtures.h"
 #include "document/Project.h"
 #include "document/ProjectJson.h"
 
@@ -34,7 +39,34 @@ std::vector<uint8_t> HeaderOnly(int minor) {
     return b;
 }
 
+// One screen holding every graphic class once (the rich fixture's first screen).
+CAutorunDocRecord SeedProject(int major, int minor) {
+    CAutorunDocRecord doc = fixtures::RichProject(major, minor);
+    doc.m_listScreens.resize(1);
+    return doc;
+}
+
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    namespace fs = std::filesystem;
+    for (int i = 1; i < *argc; ++i) {
+        const char* arg = (*argv)[i];
+        std::error_code ec;
+        if (arg[0] == '-' || !fs::is_directory(arg, ec)) continue;
+        const std::vector<std::vector<uint8_t>> seeds = {
+            WriteProject(SeedProject(2, 0)), WriteProject(SeedProject(1, 1)),
+            WriteProject(SeedProject(2, 0), WriteForm{true, true, true, true})};
+        for (size_t n = 0; n < seeds.size(); ++n) {
+            fs::path file = fs::path(arg) / ("seed_project_" + std::to_string(n));
+            if (fs::exists(file, ec)) continue;
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(seeds[n].data()), std::streamsize(seeds[n].size()));
+        }
+        break;  // the first corpus folder is the one libFuzzer writes to
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::span<const uint8_t>(data, size));
