@@ -1,0 +1,72 @@
+#include "render/AniFileReader.h"
+
+#include <cstring>
+
+#include "render/Effects.h"
+#include "render/PictureLoader.h"
+
+HICON CAniFileReader::MakeFrameIcon(std::vector<uint8_t>& frame) {
+    const auto dir = ParseIconDirectory(frame);
+    if (!dir) return nullptr;
+    std::vector<uint8_t> resource = BuildResourceDirectory(frame, *dir);
+    const int id = LookupIconIdFromDirectory(resource.data(), dir->type == 1);
+    // The answer is an offset's low 16 bits: take the entry it names, with its full offset.
+    const IconDirEntry* chosen = nullptr;
+    for (const IconDirEntry& e : dir->entries)
+        if (id > 0 && (e.offset & 0xFFFF) == DWORD(id)) {
+            chosen = &e;
+            break;
+        }
+    if (!chosen) return nullptr;
+    const DWORD o = chosen->offset, n = DWORD(frame.size());
+    if (dir->type == 1) return CreateIconFromResource(frame.data() + o, n - o, TRUE, 0x00030000);
+    // A cursor image starts with its hotspot: build that form in a copy, the frame stays as read.
+    std::vector<uint8_t> cursor(4 + (n - o));
+    const uint16_t hot[2] = {chosen->planes, chosen->bitCount};
+    std::memcpy(cursor.data(), hot, 4);
+    std::memcpy(cursor.data() + 4, frame.data() + o, n - o);
+    return CreateIconFromResource(cursor.data(), DWORD(cursor.size()), FALSE, 0x00030000);
+}
+
+BOOL CAniFileReader::Parse(const BYTE* data, DWORD length) {
+    Reset();
+    if (!ParseAniFile(std::span<const uint8_t>(data, length), m_file)) {
+        Reset();
+        return FALSE;
+    }
+    for (auto& frame : m_file.frames) m_icons.emplace_back(MakeFrameIcon(frame));
+    return TRUE;
+}
+
+BOOL CAniFileReader::Load(const char* file, BOOL iconsOnly) {
+    Reset();
+    std::vector<uint8_t> bytes;
+    if (file && ReadWholeFile(file, bytes)) {
+        if (!Parse(bytes.data(), DWORD(bytes.size()))) return FALSE;
+    }
+    m_bIconsOnly = iconsOnly;
+    if (!iconsOnly) {
+        for (int i = 0; i < GetStepCount(); ++i) {
+            HICON icon = GetStepIcon(i);
+            m_pictures.emplace_back(icon ? IconToDib(icon, ICON_KEY, 0) : nullptr);
+        }
+    }
+    return TRUE;
+}
+
+void CAniFileReader::Reset() {
+    m_icons.clear();
+    m_pictures.clear();
+    m_file = AniFile{};
+}
+
+HICON CAniFileReader::GetStepIcon(int step) const {
+    if (step < 0 || size_t(step) >= m_file.stepFrames.size()) return nullptr;
+    const int frame = m_file.stepFrames[size_t(step)];
+    return frame >= 0 && size_t(frame) < m_icons.size() ? m_icons[size_t(frame)].get() : nullptr;
+}
+
+CDib* CAniFileReader::GetStepPicture(int step) const {
+    if (step < 0 || size_t(step) >= m_pictures.size()) return nullptr;
+    return m_pictures[size_t(step)].get();
+}

@@ -1,0 +1,70 @@
+// CDib: one packed device-independent bitmap in a movable global block, with the logical palette made
+// from its colour table; the in-memory form of every picture. Also the picture functions that make
+// CDibs from files, icons and other CDibs.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <span>
+
+#include "app/Handles.h"
+
+class CDib {
+public:
+    CDib() = default;
+    ~CDib() = default;
+    CDib(const CDib&) = delete;
+    CDib& operator=(const CDib&) = delete;
+
+    // Takes ownership of a packed bitmap block and makes its palette. FALSE (the block freed, the
+    // holder empty) when the block is not a consistent packed bitmap.
+    BOOL Attach(HGLOBAL hDib);
+    // Reads a bitmap file from an open file: "BM", then everything after the 14-byte file header.
+    BOOL ReadFromFile(HANDLE file);
+    // A packed bitmap with the 40-byte header (1, 4, 8 or 24 bits) from a device-dependent bitmap.
+    BOOL FromBitmap(HBITMAP bitmap, HPALETTE palette);
+    // A byte-for-byte duplicate (caller owns); a copy of an empty holder is an empty holder.
+    CDib* Copy() const;
+    // A device-dependent bitmap for the window (the screen when null), caller owns; null when empty.
+    HBITMAP CreateBitmap(HWND wnd) const;
+    // Draws the source rectangle into the destination one, unstretched when both have the same size.
+    // Returns the scan lines drawn, 0 when empty.
+    int Paint(HDC dc, const RECT* dest, const RECT* src) const;
+    BOOL GetSize(int* width, int* height) const;
+    void* Lock() const { return m_hDib ? GlobalLock(m_hDib.get()) : nullptr; }
+    void Unlock() const {
+        if (m_hDib) GlobalUnlock(m_hDib.get());
+    }
+
+    bool IsEmpty() const noexcept { return !m_hDib; }
+    HGLOBAL GetHandle() const noexcept { return m_hDib.get(); }
+    HPALETTE GetPalette() const noexcept { return m_pPalette.get(); }
+    DWORD GetColorCount() const noexcept { return m_nColors; }
+    // Bytes of the packed bitmap (the block's size).
+    SIZE_T GetByteSize() const { return m_hDib ? GlobalSize(m_hDib.get()) : 0; }
+
+private:
+    BOOL CreatePalette();
+    DWORD NumColors(const BYTE* dib);
+    static DWORD PaletteSize(const BYTE* dib, DWORD colors);
+    static BYTE* FindBits(BYTE* dib, DWORD colors);
+
+    UniqueGlobal m_hDib;
+    UniquePalette m_pPalette;
+    DWORD m_nColors = 0;
+};
+
+// A movable block holding a copy of `bytes`; null when memory fails.
+HGLOBAL GlobalFromBytes(std::span<const uint8_t> bytes);
+
+// Picture files of every supported format (BMP, GIF, JPEG, PNG, ICO, TIFF, TGA, PCX, WMF, EMF) as a
+// new CDib (caller owns), turned clockwise by `angle` degrees with `background` where the turned
+// picture does not reach; null on any failure. A name without a listed extension is read as a bitmap
+// file at angle 0 and fails at any other angle.
+CDib* LoadPicture(const char* file, int angle, COLORREF background);
+// An icon drawn at its default size on `background`, optionally turned; null on failure.
+CDib* IconToDib(HICON icon, COLORREF background, int angle);
+// A turned copy of `source` (a plain copy at angle 0); the source is not changed; null on failure.
+CDib* RotateDib(HWND wnd, const CDib* source, COLORREF background, int angle);
+// The colour of pixel (x, y) from the top-left of a picture file, as 0x00BBGGRR, or -1.
+int GetPictureColor(const char* file, int x, int y);

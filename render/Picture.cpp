@@ -1,0 +1,171 @@
+// Picture loading and rotation into CDibs: the portable decoders and rotation do the work; GDI plays
+// metafiles and draws icons.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "render/Dib.h"
+#include "render/PictureLoader.h"
+
+namespace {
+
+// Size of a placeable metafile's picture when the file gives none: our displays' 96 dots per inch.
+constexpr int kMetafileDpi = 96;
+
+CDib* DibFromPacked(const PackedDib& packed) {
+    if (packed.empty()) return nullptr;
+    auto dib = std::make_unique<CDib>();
+    if (!dib->Attach(GlobalFromBytes(packed.bytes()))) return nullptr;
+    return dib.release();
+}
+
+// The packed bytes of a CDib, for the portable rotation.
+std::vector<uint8_t> BytesOf(const CDib& dib) {
+    std::vector<uint8_t> bytes;
+    if (const auto* p = static_cast<const uint8_t*>(dib.Lock())) {
+        bytes.assign(p, p + dib.GetByteSize());
+        dib.Unlock();
+    }
+    return bytes;
+}
+
+CDib* Rotated(const CDib& source, HWND wnd, COLORREF background, int angle) {
+    std::vector<uint8_t> bytes = BytesOf(source);
+    const auto layout = InspectPackedDib(bytes);
+    if (!layout) return nullptr;
+    if (layout->compression == BI_RLE8 || layout->compression == BI_RLE4) {
+        // Compressed rows are unpacked by GDI first.
+        UniqueBitmap ddb(source.CreateBitmap(wnd));
+        CDib plain;
+        if (!ddb || !plain.FromBitmap(ddb.get(), nullptr)) return nullptr;
+        bytes = BytesOf(plain);
+    }
+    const PictureResult r = RotatePackedDib(bytes, angle, background);
+    return r ? DibFromPacked(r.dib) : nullptr;
+}
+
+// An enhanced metafile from a file's bytes: EMF as it stands, Windows metafiles (placeable or not)
+// converted by the system.
+HENHMETAFILE MetafileFromBytes(const std::vector<uint8_t>& b) {
+    if (b.size() >= 44 && b[0] == 1 && b[1] == 0 && b[2] == 0 && b[3] == 0 && std::memcmp(&b[40], " EMF", 4) == 0)
+        return SetEnhMetaFileBits(UINT(b.size()), b.data());
+    const bool placeable = b.size() >= 22 && b[0] == 0xD7 && b[1] == 0xCD && b[2] == 0xC6 && b[3] == 0x9A;
+    if (!placeable) return b.size() >= 18 ? SetWinMetaFileBits(UINT(b.size()), b.data(), nullptr, nullptr) : nullptr;
+    const auto s16 = [&](size_t at) { return int16_t(b[at] | (b[at + 1] << 8)); };
+    const int inch = uint16_t(s16(14)) ? uint16_t(s16(14)) : 1440;
+    const int w = std::abs(s16(10) - s16(6)), h = std::abs(s16(12) - s16(8));
+    METAFILEPICT mfp{MM_ANISOTROPIC, LONG(int64_t(w) * 2540 / inch), LONG(int64_t(h) * 2540 / inch), nullptr};
+    return SetWinMetaFileBits(UINT(b.size() - 22), b.data() + 22, nullptr, &mfp);
+}
+
+// Plays a metafile on white into a 24-bit picture of its own size.
+PictureResult DecodeMetafile(const std::vector<uint8_t>& bytes) {
+    struct EmfCloser {
+        void operator()(HENHMETAFILE h) const { DeleteEnhMetaFile(h); }
+    };
+    std::unique_ptr<std::remove_pointer_t<HENHMETAFILE>, EmfCloser> emf(MetafileFromBytes(bytes));
+    if (!emf) return PictureResult::Fail("not a metafile");
+    ENHMETAHEADER header{};
+    if (!GetEnhMetaFileHeader(emf.get(), sizeof header, &header)) return PictureResult::Fail("metafile header unreadable");
+    int64_t w = int64_t(header.rclBounds.right) - header.rclBounds.left + 1;
+    int64_t h = int64_t(header.rclBounds.bottom) - header.rclBounds.top + 1;
+    if (w <= 1 || h <= 1) {  // no bounds recorded: the frame (0.01 mm) at our resolution
+        w = (int64_t(header.rclFrame.right) - header.rclFrame.left) * kMetafileDpi / 2540;
+        h = (int64_t(header.rclFrame.bottom) - header.rclFrame.top) * kMetafileDpi / 2540;
+    }
+    PictureResult r;
+    if (!PictureSizeAllowed(w, h, 24, &r.error)) return r;
+    r.dib = PackedDib::Create(int32_t(w), int32_t(h), 24, 0, &r.error);
+    if (!r) return r;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), LONG(w), LONG(h), 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    UniqueBitmap section(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    UniqueDC dc(CreateCompatibleDC(nullptr));
+    if (!section || !dc || !bits) return PictureResult::Fail("out of memory");
+    {
+        SelectObjectScope select(dc.get(), section.get());
+        RECT rc{0, 0, LONG(w), LONG(h)};
+        FillRect(dc.get(), &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        PlayEnhMetaFile(dc.get(), emf.get(), &rc);
+        GdiFlush();
+    }
+    // The section has exactly the packed bitmap's row layout.
+    std::memcpy(r.dib.row(r.dib.height() - 1), bits, r.dib.stride() * size_t(h));
+    return r;
+}
+
+}  // namespace
+
+CDib* LoadPicture(const char* file, int angle, COLORREF background) {
+    if (!file) return nullptr;
+    const int type = GetPictureType(file);
+    if (type == PICTURE_NONE) {
+        if (angle != 0) return nullptr;
+        UniqueFile h(CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (!h) return nullptr;
+        auto dib = std::make_unique<CDib>();
+        return dib->ReadFromFile(h.get()) ? dib.release() : nullptr;
+    }
+    PictureResult r;
+    if (type == PICTURE_METAFILE) {
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeFile(file, bytes, &r.error)) return nullptr;
+        r = DecodeMetafile(bytes);
+        if (r && angle != 0) r = RotatePackedDib(r.dib.bytes(), angle, background);
+    } else {
+        r = LoadPackedPicture(file, angle, background);
+    }
+    return r ? DibFromPacked(r.dib) : nullptr;
+}
+
+CDib* IconToDib(HICON icon, COLORREF background, int angle) {
+    if (!icon) return nullptr;
+    ICONINFO info{};
+    if (!GetIconInfo(icon, &info)) return nullptr;
+    UniqueBitmap colour(info.hbmColor), mask(info.hbmMask);
+    BITMAP bm{};
+    // A black-and-white icon has no colour bitmap: its mask holds both halves.
+    if (colour) {
+        if (!GetObject(colour.get(), sizeof bm, &bm)) return nullptr;
+    } else {
+        if (!mask || !GetObject(mask.get(), sizeof bm, &bm)) return nullptr;
+        bm.bmHeight /= 2;
+    }
+    WindowDC screen(nullptr);
+    UniqueDC dc(CreateCompatibleDC(screen.get()));
+    if (!screen || !dc) return nullptr;
+    UniqueBitmap drawn(colour ? ::CreateBitmap(bm.bmWidth, bm.bmHeight, bm.bmPlanes, bm.bmBitsPixel, nullptr)
+                              : CreateCompatibleBitmap(screen.get(), bm.bmWidth, bm.bmHeight));
+    if (!drawn) return nullptr;
+    {
+        SelectObjectScope select(dc.get(), drawn.get());
+        // The whole bitmap takes the background, so icons larger than the default size leave nothing unset.
+        RECT rc{0, 0, bm.bmWidth, bm.bmHeight};
+        UniqueBrush brush(CreateSolidBrush(background));
+        FillRect(dc.get(), &rc, brush.get());
+        DrawIcon(dc.get(), 0, 0, icon);
+    }
+    dc.reset();
+    auto dib = std::make_unique<CDib>();
+    if (!dib->FromBitmap(drawn.get(), nullptr)) return nullptr;
+    if (angle == 0) return dib.release();
+    return Rotated(*dib, nullptr, background, angle);
+}
+
+CDib* RotateDib(HWND wnd, const CDib* source, COLORREF background, int angle) {
+    if (!source) return nullptr;
+    if (angle == 0) return source->Copy();
+    if (source->IsEmpty()) return nullptr;
+    return Rotated(*source, wnd, background, angle);
+}
+
+int GetPictureColor(const char* file, int x, int y) {
+    std::unique_ptr<CDib> dib(LoadPicture(file, 0, 0));
+    if (!dib) return -1;
+    const auto* p = static_cast<const uint8_t*>(dib->Lock());
+    if (!p) return -1;
+    const int colour = GetDibPixelColor(std::span<const uint8_t>(p, dib->GetByteSize()), x, y);
+    dib->Unlock();
+    return colour;
+}
