@@ -1,0 +1,26 @@
+// The animated-cursor parser on arbitrary bytes: a file or a reason, never a crash; what it accepts
+// keeps its invariants, and every frame's icon directory and image are taken apart safely too.
+#include <cstdlib>
+
+#include "picture_fuzz.h"
+#include "render/AniFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    AniFile ani;
+    std::string error;
+    if (!ParseAniFile(std::span<const uint8_t>(data, size), ani, &error)) {
+        if (error.empty()) std::abort();
+        return 0;
+    }
+    if (ani.header.nFrames != ani.frames.size() || ani.rates.size() != ani.stepFrames.size()) std::abort();
+    for (int f : ani.stepFrames)
+        if (f != ANI_NO_FRAME && (f < 0 || size_t(f) >= ani.frames.size())) std::abort();
+    if (ani.title.size() > 80 || ani.artist.size() > 20) std::abort();
+    for (const auto& frame : ani.frames) {
+        if (const auto dir = ParseIconDirectory(frame)) {
+            if (BuildResourceDirectory(frame, *dir).size() != 6 + 14 * dir->entries.size()) std::abort();
+        }
+        CheckDecoded(DecodeIco(frame), frame);
+    }
+    return 0;
+}
