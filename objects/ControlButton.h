@@ -10,6 +10,7 @@ public:
     // With m_bSizeFromPicture and a state-1 picture, the last point moves so that the bounds take the
     // picture's size from the point before it.
     void RecalcBounds() override;
+    void Draw(HDC dc) override;
     void RebuildRegion(int flag) override;
     void LoadPictures(const std::string& projectFolder, const std::string& picturesFolder) override;
     void LoadSounds(const std::string& projectFolder, const std::string& soundsFolder) override;

@@ -7,6 +7,7 @@ class CGraphicImage : public CGraphicRectangle {
 public:
     using CGraphicRectangle::CGraphicRectangle;
     void RecalcBounds() override;  // corner points
+    void Draw(HDC dc) override;
     int HitTest(const POINT* pt) override;
     void MoveBy(HWND wnd, int dx, int dy) override;
     void RebuildRegion(int flag) override;

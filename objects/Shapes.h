@@ -7,6 +7,7 @@ class CGraphicRectangle : public CGraphicObject {
 public:
     using CGraphicObject::CGraphicObject;
     void RecalcBounds() override;  // region box
+    void Draw(HDC dc) override;
     void MoveBy(HWND wnd, int dx, int dy) override;
     void RebuildRegion(int flag) override;
 
@@ -21,6 +22,7 @@ class CGraphicRoundRect : public CGraphicRectangle {
 public:
     using CGraphicRectangle::CGraphicRectangle;
     void RecalcBounds() override;  // region box + 1
+    void Draw(HDC dc) override;
     void MoveBy(HWND wnd, int dx, int dy) override;
 
 protected:
@@ -31,6 +33,7 @@ class CGraphicEllipse : public CGraphicRectangle {
 public:
     using CGraphicRectangle::CGraphicRectangle;
     void RecalcBounds() override;  // region box + 1
+    void Draw(HDC dc) override;
     void MoveBy(HWND wnd, int dx, int dy) override;
 
 protected:
@@ -55,6 +58,7 @@ class CGraphicPolygon : public CGraphicObject {
 public:
     using CGraphicObject::CGraphicObject;
     void RecalcBounds() override;  // region box
+    void Draw(HDC dc) override;
     void MoveBy(HWND wnd, int dx, int dy) override;
     void RebuildRegion(int flag) override;
 };

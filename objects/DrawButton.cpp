@@ -1,0 +1,65 @@
+// A button draws three layers in the look of its state: the state's picture, its text in the state's text
+// colour (the letters cut out of a copy of what lies below, as texts do), and the state's border. Unlike a
+// text, it has no fill behind its letters: its face is the state's picture.
+#include "objects/ControlButton.h"
+#include "objects/DrawLayers.h"
+#include "objects/DrawText.h"
+
+namespace {
+
+// Kind 3 (a real button) has a text colour per state; other kinds always use the first.
+COLORREF ButtonTextColour(const CControlButton& button) {
+    if (button.m_nKind == 3) {
+        if (button.m_nState == 2) return button.m_crText2;
+        if (button.m_nState == 3) return button.m_crText3;
+    }
+    return button.m_crText;
+}
+
+void DrawPictureLayer(const CControlButton& button, HDC dc, const CAppearance& look) {
+    const Rect& b = button.m_rcBounds;
+    if (!ClipBoxMeets(dc, b)) return;
+    CDrawLayer picture(dc, b.right - b.left, b.bottom - b.top);
+    if (!picture) return;
+    picture.Fill(CUTOUT_KEY);
+    RECT rc = CornerRect(button.m_pPoints);
+    look.m_pPicture->Paint(picture.dc(), &rc, &rc);
+    PutLayer(dc, picture.Release(), b.left, b.top, look.m_nAlpha, look.m_bTransparent, look.m_bKeyThenBlend,
+             look.m_crTransparent);
+}
+
+void DrawTextLayer(const CControlButton& button, HDC dc) {
+    const Rect& b = button.m_rcBounds;
+    const int w = b.right - b.left, h = b.bottom - b.top;
+
+    // What the screen now shows below the button (its picture included), letters in the cut-out colour.
+    CDrawLayer glyphs(dc, w, h);
+    if (glyphs) {
+        glyphs.CopyFrom(dc, b.left, b.top);
+        if (!button.m_bTextTransparent) glyphs.Fill(button.m_crTextBack);
+        DrawObjectText(glyphs.dc(), button, button.m_strTextContent, CUTOUT_KEY);
+    }
+
+    CDrawLayer text(dc, w, h);
+    if (text) {
+        text.Fill(CUTOUT_KEY);
+        if (button.m_nKind == 3 || button.m_nKind == 4)
+            DrawObjectText(text.dc(), button, button.m_strTextContent, ButtonTextColour(button));
+        text.Release().DrawBlended(dc, button.m_nTextAlpha, b.left, b.top, nullptr);
+    }
+
+    if (glyphs) glyphs.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);
+}
+
+}  // namespace
+
+void CControlButton::Draw(HDC dc) {
+    // A state other than 1, 2 or 3 has no look of its own: no picture and no border, only the text.
+    CAppearance look;
+    GetAppearance(look, m_nState);
+
+    if (look.m_pPicture) DrawPictureLayer(*this, dc, look);
+    if (!ClipBoxMeets(dc, m_rcBounds)) return;
+    if (!m_strTextContent.empty()) DrawTextLayer(*this, dc);
+    if (look.m_bBorder) DrawBoundsBorder(dc, m_rcBounds, m_nPenStyle, look.m_crBorder);
+}

@@ -1,0 +1,22 @@
+// A picture object draws its picture unscaled from the top-left corner of its display rectangle, cropped to
+// it; the rest of the rectangle stays in the cut-out colour, which a key of CUTOUT_KEY makes invisible.
+#include "objects/DrawLayers.h"
+#include "objects/GraphicImage.h"
+
+void CGraphicImage::Draw(HDC dc) {
+    const Rect& b = m_rcBounds;
+    if (!ClipBoxMeets(dc, b)) return;
+    const int w = b.right - b.left, h = b.bottom - b.top;
+
+    CDrawLayer image(dc, w, h);
+    if (image) {
+        image.Fill(CUTOUT_KEY);
+        if (m_pPicture) {
+            RECT rc = CornerRect(m_pPoints);
+            m_pPicture->Paint(image.dc(), &rc, &rc);
+        }
+        PutLayer(dc, image.Release(), b.left, b.top, m_nAlpha, m_bTransparent, m_bKeyThenBlend, m_crTransparent);
+    }
+
+    if (m_bBorder) DrawBoundsBorder(dc, b, m_nPenStyle, m_crBorder);
+}

@@ -1,0 +1,62 @@
+#include "objects/DrawLayers.h"
+
+#include <algorithm>
+
+bool ClipBoxMeets(HDC dc, const Rect& bounds) {
+    RECT clip, object{bounds.left, bounds.top, bounds.right, bounds.bottom}, common;
+    if (GetClipBox(dc, &clip) == ERROR) return false;
+    return IntersectRect(&common, &clip, &object) != FALSE;
+}
+
+RECT CornerRect(const CQuickListPoint& points) {
+    const int32_t n = points.PointCount();
+    if (n < 2) return RECT{0, 0, 0, 0};
+    Point a = points.GetPoint(n - 2), b = points.GetPoint(n - 1);
+    return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+CDrawLayer::CDrawLayer(HDC target, int width, int height) : m_width(width), m_height(height) {
+    if (width <= 0 || height <= 0) return;
+    if (!m_image.CreateCompatibleBitmap(target, width, height)) return;
+    m_dc.reset(CreateCompatibleDC(target));
+    if (!m_dc) return;
+    m_selected.emplace(m_dc.get(), m_image.GetSafeHandle());
+}
+
+void CDrawLayer::Fill(COLORREF color) {
+    UniqueBrush brush(CreateSolidBrush(color));
+    RECT all{0, 0, m_width, m_height};
+    if (brush) FillRect(m_dc.get(), &all, brush.get());
+}
+
+void CDrawLayer::CopyFrom(HDC source, int x, int y) {
+    BitBlt(m_dc.get(), 0, 0, m_width, m_height, source, x, y, SRCCOPY);
+}
+
+const CEffectBitmap& CDrawLayer::Release() {
+    m_selected.reset();
+    return m_image;
+}
+
+void PutLayer(HDC target, const CEffectBitmap& image, int x, int y, int opacity, BOOL transparent,
+              BOOL keyThenBlend, COLORREF key) {
+    if (!transparent) {
+        image.DrawBlended(target, opacity, x, y, nullptr);
+    } else if (keyThenBlend) {
+        // The keyed copy is made at full opacity; the blended one then goes over all of it.
+        image.DrawTransparent(target, x, y, nullptr, key);
+        image.DrawBlended(target, opacity, x, y, nullptr);
+    } else {
+        image.DrawTransparentBlended(target, opacity, key, x, y, nullptr);
+    }
+}
+
+COutlineScope::COutlineScope(HDC dc, int penStyle, COLORREF color)
+    : m_pen(CreatePen(penStyle, 0, color)),
+      m_penSelection(dc, m_pen.get()),
+      m_brushSelection(dc, m_pen ? GetStockObject(NULL_BRUSH) : nullptr) {}
+
+void DrawBoundsBorder(HDC dc, const Rect& bounds, int penStyle, COLORREF color) {
+    COutlineScope outline(dc, penStyle, color);
+    if (outline) Rectangle(dc, bounds.left, bounds.top, bounds.right, bounds.bottom);
+}

@@ -1,0 +1,88 @@
+// The steps every visible object shares when it draws itself: the clip test, off-screen images of the
+// object's size (each in a memory context of its own), putting an image on the target with the object's
+// opacity and key colour, and the one-pixel border. Every GDI object here lives for one drawing.
+#pragma once
+#include <windows.h>
+
+#include <optional>
+
+#include "app/Handles.h"
+#include "document/Records.h"
+#include "render/Effects.h"
+
+// True when the clip box of `dc` meets `bounds`. Objects outside it draw nothing and make no GDI objects,
+// which keeps the small repaints of animations cheap.
+bool ClipBoxMeets(HDC dc, const Rect& bounds);
+
+// The rectangle spanned by the last point and the point before it, normalised; empty with fewer than two
+// points. Corner-defined objects draw and lay out their content in it.
+RECT CornerRect(const CQuickListPoint& points);
+
+// An off-screen image of w by h compatible with `target`, selected into a memory context of its own until
+// Release(). A false layer (no image or no context) makes the step that needs it draw nothing.
+class CDrawLayer {
+public:
+    CDrawLayer(HDC target, int width, int height);
+    CDrawLayer(const CDrawLayer&) = delete;
+    CDrawLayer& operator=(const CDrawLayer&) = delete;
+
+    explicit operator bool() const { return m_selected.has_value(); }
+    HDC dc() const { return m_dc.get(); }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+    // The whole image in one colour.
+    void Fill(COLORREF color);
+    // The pixels of `source` at (x, y), the layer's size.
+    void CopyFrom(HDC source, int x, int y);
+
+    // Takes the image out of the layer's context (the effect copies select it into a context of their own,
+    // and a bitmap can be selected into one context only) and hands it over for copying.
+    const CEffectBitmap& Release();
+
+private:
+    int m_width, m_height;
+    CEffectBitmap m_image;
+    UniqueDC m_dc;
+    std::optional<SelectObjectScope> m_selected;
+};
+
+// Puts `image` on `target` at (x, y) as every object does: a blended copy; with a key colour either a
+// keyed copy followed by a blended one, or one keyed and blended copy.
+void PutLayer(HDC target, const CEffectBitmap& image, int x, int y, int opacity, BOOL transparent,
+              BOOL keyThenBlend, COLORREF key);
+
+// Selects a one-pixel pen of `penStyle` and `color` and the stock null brush into `dc` for the scope, so
+// that figures draw only their outline. Nothing is selected when the pen cannot be made.
+class COutlineScope {
+public:
+    COutlineScope(HDC dc, int penStyle, COLORREF color);
+    explicit operator bool() const { return static_cast<bool>(m_pen); }
+
+private:
+    UniquePen m_pen;  // declared first: deleted after the selections below are undone
+    SelectObjectScope m_penSelection;
+    SelectObjectScope m_brushSelection;
+};
+
+// The rectangle border that pictures, texts and buttons draw around their bounds.
+void DrawBoundsBorder(HDC dc, const Rect& bounds, int penStyle, COLORREF color);
+
+// Text colour, background colour and background mode of a context, put back at the end of the scope.
+class CTextStyleScope {
+public:
+    explicit CTextStyleScope(HDC dc)
+        : m_dc(dc), m_text(GetTextColor(dc)), m_back(GetBkColor(dc)), m_mode(GetBkMode(dc)) {}
+    ~CTextStyleScope() {
+        SetTextColor(m_dc, m_text);
+        SetBkColor(m_dc, m_back);
+        SetBkMode(m_dc, m_mode);
+    }
+    CTextStyleScope(const CTextStyleScope&) = delete;
+    CTextStyleScope& operator=(const CTextStyleScope&) = delete;
+
+private:
+    HDC m_dc;
+    COLORREF m_text, m_back;
+    int m_mode;
+};
