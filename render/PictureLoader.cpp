@@ -138,23 +138,32 @@ PictureResult RotatePackedDib(std::span<const uint8_t> dib, double degrees, uint
     PictureResult r;
     r.dib = PackedDib::Create(int32_t(nw), int32_t(nh), 24, 0, &r.error);
     if (!r) return r;
-    std::vector<uint8_t> src;
-    ToBgr(dib, *l, src);
+    // Source rows top first: a 24-bit bitmap is read where it lies, any other is converted once.
+    std::vector<uint8_t> converted;
+    std::vector<const uint8_t*> rows(size_t(l->height));
+    if (l->bitCount == 24 && l->compression == kDibRgb) {
+        for (int32_t y = 0; y < l->height; ++y)
+            rows[size_t(y)] = dib.data() + l->bitsOffset + size_t(l->topDown ? y : l->height - 1 - y) * l->stride;
+    } else {
+        ToBgr(dib, *l, converted);
+        for (int32_t y = 0; y < l->height; ++y) rows[size_t(y)] = converted.data() + size_t(y) * size_t(l->width) * 3;
+    }
     const uint8_t bg[3] = {uint8_t(background >> 16), uint8_t(background >> 8), uint8_t(background)};
-    const int32_t sw = l->width, sh = l->height;
+    const uint64_t sw = uint64_t(l->width), sh = uint64_t(l->height);
+    // Fixed point with 20 fraction bits: the walk along a destination row adds (c, -s) per pixel, and an
+    // arithmetic shift floors negative positions too.
+    constexpr double kOne = 1 << 20;
+    const int64_t stepX = std::llround(c * kOne), stepY = std::llround(-s * kOne);
     for (int64_t dy = 0; dy < nh; ++dy) {
         uint8_t* d = r.dib.row(int32_t(dy));
         // Each destination pixel centre, turned back, picks the source pixel it falls in.
-        const double Y = double(dy) + 0.5 - double(nh) / 2.0;
-        double X = 0.5 - double(nw) / 2.0;
-        double sx = X * c + Y * s + w / 2.0, sy = -X * s + Y * c + h / 2.0;
-        for (int64_t dx = 0; dx < nw; ++dx, d += 3, sx += c, sy -= s) {
-            const double fx = std::floor(sx), fy = std::floor(sy);
-            if (fx >= 0 && fy >= 0 && fx < sw && fy < sh) {
-                std::memcpy(d, src.data() + (size_t(fy) * size_t(sw) + size_t(fx)) * 3, 3);
-            } else {
-                std::memcpy(d, bg, 3);
-            }
+        const double Y = double(dy) + 0.5 - double(nh) / 2.0, X = 0.5 - double(nw) / 2.0;
+        int64_t sx = std::llround((X * c + Y * s + w / 2.0) * kOne);
+        int64_t sy = std::llround((-X * s + Y * c + h / 2.0) * kOne);
+        for (int64_t dx = 0; dx < nw; ++dx, d += 3, sx += stepX, sy += stepY) {
+            const uint64_t ix = uint64_t(sx >> 20), iy = uint64_t(sy >> 20);  // negatives wrap to huge
+            const uint8_t* p = (ix < sw && iy < sh) ? rows[iy] + ix * 3 : bg;
+            d[0] = p[0], d[1] = p[1], d[2] = p[2];
         }
     }
     return r;
