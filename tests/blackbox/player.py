@@ -2,6 +2,7 @@
 and its media. Message boxes are read from Wine's msgbox trace; the run is ended once the expected box is up."""
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -15,7 +16,7 @@ _MSGBOX = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"\s*$')
 
 
 def decode_wine_string(s):
-    """Wine's debugstr_w escapes: \\n, \\t, \\\\, \\" and \\x{hhhh} / \\xhhhh / \\uhhhh."""
+    """Wine's debugstr_w escapes: \\n, \\r, \\t, \\\\, \\" and \\hhhh (four hex digits) for other characters."""
     out, i = [], 0
     while i < len(s):
         c = s[i]
@@ -24,13 +25,12 @@ def decode_wine_string(s):
             i += 1
             continue
         n = s[i + 1]
-        if n in "nrt":
+        if re.match(r"[0-9a-fA-F]{4}", s[i + 1:i + 5]):
+            out.append(chr(int(s[i + 1:i + 5], 16)))
+            i += 5
+        elif n in "nrt":
             out.append({"n": "\n", "r": "\r", "t": "\t"}[n])
             i += 2
-        elif n in "xu":
-            m = re.match(r"[xu]\{?([0-9a-fA-F]{1,4})\}?", s[i + 1:])
-            out.append(chr(int(m.group(1), 16)))
-            i += 1 + len(m.group(0))
         else:
             out.append(n)
             i += 2
@@ -41,7 +41,7 @@ class Disc:
     """A temporary disc folder holding a copy of the player."""
 
     def __init__(self, exe, build_dir):
-        self.root = tempfile.mkdtemp(prefix="disc-", dir=build_dir)
+        self.root = tempfile.mkdtemp(prefix="disc_", dir=build_dir)
         self.exe = os.path.join(self.root, "Autorun.exe")
         shutil.copy(exe, self.exe)
 
@@ -69,25 +69,24 @@ class Run:
         if env:
             e.update(env)
         self.proc = subprocess.Popen([WINE_RUN, disc.exe, *args], stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.PIPE, env=e, text=True, errors="replace",
-                                     start_new_session=True)
+                                     stderr=subprocess.PIPE, env=e, start_new_session=True)
+        self.log = ""
         self.started = time.monotonic()
 
     def wait_for_box(self, timeout=60):
         deadline = time.monotonic() + timeout
-        os.set_blocking(self.proc.stderr.fileno(), False)
-        buf = ""
+        fd = self.proc.stderr.fileno()
         while time.monotonic() < deadline:
-            chunk = self.proc.stderr.read()
+            ready, _, _ = select.select([fd], [], [], 0.1)
+            chunk = os.read(fd, 65536) if ready else b""
             if chunk:
-                buf += chunk
-                for line in buf.splitlines():
+                self.log += chunk.decode("utf-8", "replace")
+                for line in self.log.splitlines():
                     m = _MSGBOX.search(line)
                     if m:
                         return decode_wine_string(m.group(1))
-            elif self.proc.poll() is not None:
-                return None
-            time.sleep(0.05)
+            elif ready or self.proc.poll() is not None:
+                return None  # end of output: the player has ended
         return None
 
     def wait_exit(self, timeout=60):

@@ -31,9 +31,8 @@ def pack(json_text, out):
 def project(systems=0x7F, message="", screens=0):
     import json
     return json.dumps({
-        "header": {"m_nVersionMajor": 2, "m_nVersionMinor": 0, "m_dwSystems": systems,
-                   "m_strSystemMessage": message},
-        "screens": [{"m_strName": f"S{i}"} for i in range(screens)],
+        "m_nVersionMajor": 2, "m_nVersionMinor": 0, "m_dwSystems": systems, "m_strSystemMessage": message,
+        "m_listScreens": [{"m_strName": f"S{i}"} for i in range(screens)],
     })
 
 
@@ -121,7 +120,7 @@ class StartUp(unittest.TestCase):
             self.assertIsNone(second.wait_for_box(timeout=30))
             self.assertEqual(second.wait_exit(), 0)
             # a different command line is another instance
-            third = self.start(path + " -0")
+            third = self.start(path, "-0")
             self.assertEqual(third.wait_for_box(), "first")
         finally:
             wine_version(None)
