@@ -27,6 +27,18 @@ if [ ! -f "$WINEPREFIX/.autorun-ready" ]; then
     fi
   ) 9>"$WINEPREFIX/.lock"
 fi
+# Windows not managed by an X window manager: the virtual display has none, and Wine would otherwise wait
+# two seconds for one at every window destruction. Wine then draws the frames itself, as Windows does.
+if [ ! -f "$WINEPREFIX/.autorun-unmanaged" ]; then
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.autorun-unmanaged" ]; then
+      wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+      wineserver -w
+      touch "$WINEPREFIX/.autorun-unmanaged"
+    fi
+  ) 9>"$WINEPREFIX/.lock"
+fi
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" wine "$exe" "$@"
 fi

@@ -1,0 +1,91 @@
+// The screen sequence: media pass, hidden owner window, one screen window after another.
+#include "app/ScreenSequence.h"
+
+#include "app/AutorunApp.h"
+#include "document/AutorunDoc.h"
+#include "document/ViewObject.h"
+#include "screen/AutorunDlg.h"
+
+namespace {
+
+const char OWNER_CLASS[] = "GenericWClass";
+
+// The never-shown owner of every screen window; centring a screen window therefore centres it on the desktop.
+HWND CreateOwnerWindow(HINSTANCE instance) {
+    WNDCLASSA wc{};
+    wc.style = CS_GLOBALCLASS | CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = instance;
+    wc.lpszClassName = OWNER_CLASS;
+    RegisterClassA(&wc);  // fails harmlessly when an earlier sequence registered it
+    return CreateWindowExA(0, OWNER_CLASS, "Dialog as Main Window", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr,
+                           nullptr, instance, nullptr);
+}
+
+// What one ending window hands over to the next.
+struct HandOver {
+    BOOL center = TRUE;
+    RECT prevWindow{0, 0, 0, 0};
+    POINT regionCenter{0, 0};
+};
+
+// Runs the local message loop of one screen window until it ends, Escape is pressed or the quit message
+// arrives. Every message goes to the screen window, whatever window it was meant for.
+void RunWindowLoop(CAutorunDlg& dlg) {
+    MSG msg;
+    for (;;) {
+        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        if (got == 0 || got == -1) return;  // the quit message
+        if (dlg.m_hWnd) {
+            if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return;
+            msg.hwnd = dlg.m_hWnd;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        if (dlg.m_bEnd) return;
+    }
+}
+
+}  // namespace
+
+void RunScreenSequence(CAutorunDoc& doc, CViewObject* start, HINSTANCE instance, HMODULE user32) {
+    // 1. Media of every screen, and the home places of its movable objects.
+    for (auto& screen : doc.m_listScreens) {
+        screen->ResolveMedia(doc.m_strFolder);
+        screen->RecordHomePlaces();
+    }
+
+    // 2. The hidden owner.
+    HWND owner = CreateOwnerWindow(instance);
+
+    // 3. One window after another.
+    HandOver handOver;
+    CAutorunDlg* dlg = nullptr;
+    CViewObject* screen = start;
+    while (screen) {
+        dlg = new CAutorunDlg(&doc, screen, handOver.center, handOver.prevWindow, handOver.regionCenter, dlg);
+        dlg->m_hUser32 = user32;
+        // A window the system refused would leave an invisible player waiting for ever.
+        if (!dlg->Create(instance, owner)) break;
+        SetFocus(dlg->m_hWnd);
+
+        RunWindowLoop(*dlg);
+
+        if (screen->m_nPlacement != 1) handOver.center = FALSE;
+        if (dlg->m_nResult != 1 || !dlg->m_pNextScreen) break;
+        handOver.prevWindow = dlg->m_rcPrevWindow;
+        handOver.regionCenter = dlg->m_ptRegionCenter;
+        // The ending window stays on the desktop until the next one has painted once.
+        screen = dlg->m_pNextScreen;
+    }
+    if (dlg) {
+        dlg->m_bEnd = TRUE;
+        delete dlg;  // destroys its window, and its predecessor's if it never painted
+    }
+
+    // 4.
+    if (owner) DestroyWindow(owner);
+    doc.DeleteContents();
+}
+
+void CAutorunApp::RunScreens(CViewObject* start) { RunScreenSequence(m_doc, start, m_hInstance, m_hUser32); }

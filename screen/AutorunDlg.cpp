@@ -1,0 +1,460 @@
+#include "screen/AutorunDlg.h"
+
+#include <shellapi.h>
+#include <vfw.h>
+
+#include <cstdint>
+#include <cstdio>
+
+#include "app/RunningSystem.h"
+#include "document/AutorunDoc.h"
+#include "document/MediaPaths.h"
+#include "document/ViewObject.h"
+#include "objects/GraphicObject.h"
+#include "resources/resource.h"
+#include "screen/ScreenPaint.h"
+
+namespace {
+
+constexpr UINT HOVER_TIMER = 1;
+constexpr UINT POPUP_TIMER = 2;
+constexpr UINT FADE_TIMER = 3;
+constexpr UINT FADE_PERIOD_MS = 20;
+
+// Frame bits a shaped screen never gets: caption (border + dialog frame), thick frame, both boxes, 0x80.
+constexpr DWORD SHAPED_FRAME_MASK = 0xFF38FF7F;
+
+// Posted by an animation worker when its run ends.
+const UINT WM_ENDANIMATION = RegisterWindowMessageW(L"ENDANIMATION");
+
+using SetLayeredWindowAttributesFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
+
+}  // namespace
+
+CAutorunDlg::CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, BOOL center, const RECT& prevWindow,
+                         POINT regionCenter, CAutorunDlg* prevDlg)
+    : m_rcPrevWindow(prevWindow),
+      m_ptRegionCenter(regionCenter),
+      m_bCenter(center),
+      m_pPrevDlg(prevDlg),
+      m_pDoc(doc),
+      m_pScreen(screen) {
+    if (doc) {
+        for (size_t i = 0; i < doc->m_listScreens.size(); ++i) {
+            if (doc->m_listScreens[i].get() == screen) {
+                m_nScreenIndex = int(i);
+                break;
+            }
+        }
+    }
+    m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+
+    const SystemVersion& version = RunningSystemVersion();
+    m_bWin4 = version.major == 4 && version.minor == 0;
+    m_bLayeredOK = version.major == 5;
+
+    // Named after this object's address, so that every window has a set of its own.
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
+    m_strSyncPrefix = prefix;
+    m_hStopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, (m_strSyncPrefix + "Event").c_str()));
+    m_hThreadSemaphore.reset(CreateSemaphoreA(nullptr, 0, 100, (m_strSyncPrefix + "Semaphore").c_str()));
+    m_hPaintSemaphore.reset(CreateSemaphoreA(nullptr, 1, 100, (m_strSyncPrefix + "PaintSemaphore").c_str()));
+}
+
+CAutorunDlg::~CAutorunDlg() {
+    // Destroy while this object is whole, so that OnDestroy runs as the window's own handler.
+    if (m_hWnd) DestroyWindow();
+    // A window that never painted still holds its predecessor.
+    if (m_pPrevDlg) {
+        m_pPrevDlg->m_bEnd = TRUE;
+        delete m_pPrevDlg;
+        m_pPrevDlg = nullptr;
+    }
+    if (m_hCursor) DestroyCursor(m_hCursor);
+    if (m_bOwnIcon && m_hIcon) DestroyIcon(m_hIcon);
+}
+
+BOOL CAutorunDlg::Create(HINSTANCE instance, HWND owner) { return CreateDlg(instance, IDD_AUTORUN_DIALOG, owner); }
+
+BOOL CAutorunDlg::OnInitDialog() {
+    CWindow::OnInitDialog();
+
+    // The hidden window that plays MIDI and MP3 sounds.
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(m_hWnd, GWLP_HINSTANCE));
+    m_hWndMCI = MCIWndCreateW(m_hWnd, instance, WS_CHILD | MCIWNDF_NOERRORDLG | MCIWNDF_NOMENU, nullptr);
+    // MCIWndCreate makes a child visible by default. Kept visible, its WM_PAINT would be handed to this
+    // window by the screen loop, never validated, and would come back for ever, starving every timer.
+    if (m_hWndMCI) ShowWindow(m_hWndMCI, SW_HIDE);
+
+    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+
+    SetUpScreen();
+
+    RECT rc;
+    GetWindowRect(m_hWnd, &rc);
+    if (m_bCenter) {
+        // The owner is never shown, so the window centres on the work area of its monitor.
+        MONITORINFO mi{sizeof mi};
+        GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &mi);
+        const RECT area = mi.rcWork;
+        const int w = rc.right - rc.left, h = rc.bottom - rc.top;
+        int x = (area.left + area.right) / 2 - w / 2;
+        int y = (area.top + area.bottom) / 2 - h / 2;
+        if (x + w > area.right) x = area.right - w;
+        if (x < area.left) x = area.left;
+        if (y + h > area.bottom) y = area.bottom - h;
+        if (y < area.top) y = area.top;
+        SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        int x = m_rcPrevWindow.left, y = m_rcPrevWindow.top;
+        if (m_pScreen && m_pScreen->m_nPlacement == 2) {
+            x += m_sizeCenterOffset.cx;
+            y += m_sizeCenterOffset.cy;
+        }
+        SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    }
+
+    StartOpeningAnimations();
+
+    BringWindowToTop(m_hWnd);
+    SetActiveWindow(m_hWnd);
+    return TRUE;
+}
+
+void CAutorunDlg::StartOpeningAnimations() {
+    // Motion paths (kind 5) and animated icons (kind 6) that run from the opening: the animation engine
+    // places the carried objects, loads the frames and starts the auto-start ones here.
+}
+
+void CAutorunDlg::SetUpScreen() {
+    m_bPressed = FALSE;
+    m_pFocusButton = nullptr;
+    if (!m_pScreen) return;
+    CViewObject& screen = *m_pScreen;
+    const bool shaped = screen.m_nShape == 1;
+
+    m_dwFrameFlags = screen.m_dwFrame;
+    if (shaped) m_dwFrameFlags &= SHAPED_FRAME_MASK;
+
+    m_bEnterSoundWait = screen.m_bEnterSoundWait;
+    m_bExitSoundWait = screen.m_bExitSoundWait;
+    m_bEnterSoundLoop = screen.m_bEnterSoundLoop;
+
+    // Frame: each bit added when present, removed otherwise; the caption counts as present when either
+    // of its two bits is; a system menu comes with a minimise or maximise box.
+    const DWORD oldStyle = DWORD(GetWindowLongW(m_hWnd, GWL_STYLE));
+    DWORD style = oldStyle;
+    auto set = [&style](DWORD bits, bool present) { style = present ? (style | bits) : (style & ~bits); };
+    set(WS_DLGFRAME, m_dwFrameFlags & WS_DLGFRAME);
+    set(WS_BORDER, m_dwFrameFlags & WS_BORDER);
+    set(WS_THICKFRAME, m_dwFrameFlags & WS_THICKFRAME);
+    set(WS_CAPTION, m_dwFrameFlags & WS_CAPTION);
+    set(WS_MINIMIZEBOX, m_dwFrameFlags & WS_MINIMIZEBOX);
+    set(WS_MAXIMIZEBOX, m_dwFrameFlags & WS_MAXIMIZEBOX);
+    set(WS_SYSMENU, m_dwFrameFlags & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+    if (style != oldStyle) {
+        SetWindowLongW(m_hWnd, GWL_STYLE, LONG(style));
+        SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
+
+    SetWindowTextA(m_hWnd, screen.m_strName.c_str());
+
+    if (const std::optional<SIZE> client = ScreenClientSize(screen)) {
+        RECT rc{0, 0, client->cx, client->cy};
+        AdjustWindowRectEx(&rc, DWORD(GetWindowLongW(m_hWnd, GWL_STYLE)), FALSE,
+                           DWORD(GetWindowLongW(m_hWnd, GWL_EXSTYLE)));
+        m_rcWindow = rc;
+        SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    PrepareTransition();
+    PlayEnterSound();
+
+    // The project's own icon, when its file gives one.
+    std::string picturesFolder, iconPath;
+    if (m_pDoc) {
+        m_pDoc->GetPicturesFolder(picturesFolder);
+        ResolvePath(picturesFolder, m_pDoc->m_strIconFile, iconPath);
+    }
+    if (!iconPath.empty()) {
+        ExtractIconExA(iconPath.c_str(), -1, nullptr, nullptr, 0);
+        HICON large = nullptr;
+        if (ExtractIconExA(iconPath.c_str(), 0, &large, nullptr, 1) == 1 && large) {
+            if (m_bOwnIcon && m_hIcon) DestroyIcon(m_hIcon);
+            m_hIcon = large;
+            m_bOwnIcon = TRUE;
+            SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+            SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+        } else if (large) {
+            DestroyIcon(large);
+        }
+    }
+
+    HidePopups(screen);
+    m_pRgn.reset();
+
+    UniqueRgn region;
+    if (shaped) {
+        RECT client;
+        GetClientRect(m_hWnd, &client);
+        region = BuildWindowRegion(screen, client);
+    }
+    if (region) {
+        RECT box;
+        GetRgnBox(region.get(), &box);
+        const POINT c{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+        m_sizeCenterOffset = SIZE{m_ptRegionCenter.x - c.x, m_ptRegionCenter.y - c.y};
+        m_ptRegionCenter = c;
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+        // The system owns the region it is given; the window keeps its own copy.
+        HRGN windowRgn = CreateRectRgn(0, 0, 0, 0);
+        CombineRgn(windowRgn, region.get(), nullptr, RGN_COPY);
+        if (!SetWindowRgn(m_hWnd, windowRgn, FALSE)) DeleteObject(windowRgn);
+        m_pRgn = std::move(region);
+    } else {
+        SetWindowRgn(m_hWnd, nullptr, TRUE);
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
+    m_bClientPress = shaped ? FALSE : TRUE;
+
+    UpdateWindow(m_hWnd);
+}
+
+void CAutorunDlg::StartAnimation(CGraphicObject* object) {
+    // One worker per run; the animation engine creates its record here.
+    (void)object;
+}
+
+void CAutorunDlg::PlayEnterSound() {
+    // The sound player plays m_pScreen->m_strEnterSound here.
+}
+
+void CAutorunDlg::PlayExitSound() {
+    // The sound player plays m_pScreen->m_strExitSound here.
+}
+
+void CAutorunDlg::SetFocusButton(CControlButton* button) {
+    // The pointer handling moves the highlight here (timer 1, pop-up, button states).
+    m_pFocusButton = button;
+}
+
+void CAutorunDlg::OnOK() {
+    m_bEnd = TRUE;
+    m_nResult = 1;
+    if (m_pFocusButton) {
+        SetFocusButton(nullptr);
+        UpdateWindow(m_hWnd);
+        m_pFocusButton = nullptr;
+    }
+}
+
+void CAutorunDlg::OnCancel() {
+    m_bEnd = TRUE;
+    m_nResult = 2;
+}
+
+// --- painting ---
+
+void CAutorunDlg::OnPaint() {
+    if (IsIconic(m_hWnd)) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(m_hWnd, &ps);
+        SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        RECT rc;
+        GetClientRect(m_hWnd, &rc);
+        const int x = (rc.right - rc.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+        const int y = (rc.bottom - rc.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+        DrawIcon(dc, x, y, m_hIcon);
+        EndPaint(m_hWnd, &ps);
+        DestroyPreviousWindow();
+        return;
+    }
+
+    // An animation worker is changing objects: leave the area invalid, the system asks again.
+    if (WaitForSingleObject(m_hPaintSemaphore.get(), 0) != WAIT_OBJECT_0) return;
+
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(m_hWnd, &ps);
+    RECT clip;
+    GetClipBox(dc, &clip);
+    const int w = clip.right - clip.left, h = clip.bottom - clip.top;
+
+    // Draw the clip box off-screen and copy it in one BitBlt, so the screen never flickers.
+    UniqueDC mem;
+    UniqueBitmap bitmap;
+    if (GetDeviceCaps(dc, TECHNOLOGY) != DT_RASPRINTER) {
+        mem.reset(CreateCompatibleDC(dc));
+        if (mem) bitmap.reset(CreateCompatibleBitmap(dc, w, h));
+        if (!bitmap) mem.reset();
+    }
+    HDC target = dc;
+    HGDIOBJ oldBitmap = nullptr;
+    if (mem) {
+        target = mem.get();
+        SetViewportOrgEx(target, -clip.left, -clip.top, nullptr);
+        oldBitmap = SelectObject(target, bitmap.get());
+        IntersectClipRect(target, clip.left, clip.top, clip.right, clip.bottom);
+    }
+
+    if (m_pScreen) PaintScreen(*m_pScreen, target, clip, m_hWnd);
+
+    if (mem) {
+        for (HDC each : {target, dc}) {
+            SetViewportOrgEx(each, 0, 0, nullptr);
+            SetWindowOrgEx(each, 0, 0, nullptr);
+            SetMapMode(each, MM_TEXT);
+        }
+        BitBlt(dc, clip.left, clip.top, w, h, target, 0, 0, SRCCOPY);
+        SelectObject(target, oldBitmap);
+    }
+    ReleaseSemaphore(m_hPaintSemaphore.get(), 1, nullptr);
+    bitmap.reset();
+    mem.reset();
+    EndPaint(m_hWnd, &ps);
+
+    DestroyPreviousWindow();
+}
+
+BOOL CAutorunDlg::OnEraseBkgnd(HDC) {
+    // The paint covers every pixel.
+    return TRUE;
+}
+
+void CAutorunDlg::OnSize(UINT type, int cx, int cy) {
+    Default(WM_SIZE, type, MAKELPARAM(cx, cy));
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CAutorunDlg::DestroyPreviousWindow() {
+    if (!m_pPrevDlg) return;
+    CAutorunDlg* prev = m_pPrevDlg;
+    m_pPrevDlg = nullptr;
+    prev->DestroyWindow();
+    delete prev;
+}
+
+UINT CAutorunDlg::RealizeScreenPalette(BOOL forceBackground) {
+    WindowDC dc(m_hWnd);
+    HPALETTE palette = m_pScreen ? ScreenPalette(*m_pScreen) : nullptr;
+    if (!dc || !palette) return 0;
+    HPALETTE old = SelectPalette(dc.get(), palette, forceBackground);
+    if (!old) return 0;
+    const UINT n = RealizePalette(dc.get());
+    SelectPalette(dc.get(), old, TRUE);
+    RealizePalette(dc.get());
+    if (n != 0 || forceBackground) InvalidateRect(m_hWnd, nullptr, TRUE);
+    return n;
+}
+
+BOOL CAutorunDlg::OnQueryNewPalette() { return BOOL(RealizeScreenPalette(FALSE)); }
+
+void CAutorunDlg::OnPaletteChanged(HWND changer) {
+    if (changer != m_hWnd) RealizeScreenPalette(TRUE);
+}
+
+// --- opening fade and timers ---
+
+void CAutorunDlg::SetOpacity(BYTE alpha) {
+    if (!m_hUser32) return;
+    auto fn = reinterpret_cast<SetLayeredWindowAttributesFn>(
+        reinterpret_cast<void*>(GetProcAddress(m_hUser32, "SetLayeredWindowAttributes")));
+    if (fn) fn(m_hWnd, 0, alpha, LWA_ALPHA);
+}
+
+void CAutorunDlg::PrepareTransition() {
+    m_nTransition = m_pScreen ? m_pScreen->m_nTransition : 0;
+    if (m_nTransition != 4) return;
+    m_nFadeTimer = FADE_TIMER;
+    if (m_bLayeredOK) {
+        SetWindowLongW(m_hWnd, GWL_EXSTYLE, GetWindowLongW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+        SetOpacity(BYTE(m_nAlpha));
+        m_nAlphaStep = 15;
+        SetTimer(m_hWnd, FADE_TIMER, FADE_PERIOD_MS, nullptr);
+    } else if (m_bWin4) {
+        // Windows 95 and NT 4.0 show the window at once.
+        m_nAlphaStep = 32;
+    } else {
+        m_nAlphaStep = 20;
+        SetTimer(m_hWnd, FADE_TIMER, FADE_PERIOD_MS, nullptr);
+    }
+}
+
+void CAutorunDlg::OnTimer(UINT_PTR id) {
+    KillTimer(m_hWnd, id);
+    if (id == m_nHoverTimer) {
+        m_nHoverTimer = 0;
+        OnHoverTimer();
+    } else if (id == m_nPopupTimer) {
+        m_nPopupTimer = 0;
+        OnPopupTimer();
+    } else if (id == m_nFadeTimer) {
+        FadeStep();
+    }
+}
+
+void CAutorunDlg::FadeStep() {
+    if (m_nAlpha == 255) {
+        KillTimer(m_hWnd, m_nFadeTimer);
+        m_nFadeTimer = 0;
+        return;
+    }
+    if (m_nAlpha < 255) {
+        m_nAlpha += m_nAlphaStep;
+        if (m_nAlpha > 255) m_nAlpha = 255;
+    }
+    if (m_bLayeredOK)
+        SetOpacity(BYTE(m_nAlpha & 0xFF));
+    else
+        RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+    if (m_nAlpha < 255) {
+        SetTimer(m_hWnd, m_nFadeTimer, FADE_PERIOD_MS, nullptr);
+    } else {
+        SetWindowLongW(m_hWnd, GWL_EXSTYLE, GetWindowLongW(m_hWnd, GWL_EXSTYLE) & ~WS_EX_LAYERED);
+        RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    }
+}
+
+// --- end of the window ---
+
+void CAutorunDlg::StopAnimationThreads() {
+    // Every worker of this window stops at its next step and releases the finish semaphore once; the
+    // animation engine frees its records here. A bounded wait keeps a lost release from hanging the player.
+    if (m_hStopEvent) SetEvent(m_hStopEvent.get());
+    for (int i = 0; i < m_nThreads && m_hThreadSemaphore; ++i)
+        if (WaitForSingleObject(m_hThreadSemaphore.get(), 10000) != WAIT_OBJECT_0) break;
+    m_nThreads = 0;
+}
+
+void CAutorunDlg::OnDestroy() {
+    if (m_hWndMCI) {
+        MCIWndStop(m_hWndMCI);
+        MCIWndClose(m_hWndMCI);
+        SendMessageW(m_hWndMCI, WM_CLOSE, 0, 0);
+        m_hWndMCI = nullptr;
+    }
+    StopAnimationThreads();
+    for (UINT* timer : {&m_nHoverTimer, &m_nPopupTimer, &m_nFadeTimer}) {
+        if (*timer) KillTimer(m_hWnd, *timer);
+        *timer = 0;
+    }
+    PlayExitSound();
+    CWindow::OnDestroy();
+}
+
+bool CAutorunDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == WM_ENDANIMATION && message != 0) {
+        OnEndAnimation(wParam, lParam);
+        result = 0;
+        return true;
+    }
+    return false;
+}
+
+void CAutorunDlg::OnEndAnimation(WPARAM, LPARAM) {
+    // The animation engine frees the finished run's record and runs the object's own action here.
+}

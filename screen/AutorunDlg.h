@@ -1,0 +1,125 @@
+// The window that shows one screen of the project: frame, size, shape, placement, opening fade and painting.
+// Mouse, keyboard, pop-up timers, actions, sounds and animations hook into the handlers named below.
+#pragma once
+#include <windows.h>
+
+#include <list>
+#include <string>
+
+#include "app/Handles.h"
+#include "screen/Window.h"
+
+class CAutorunDoc;
+class CViewObject;
+class CGraphicObject;
+class CControlButton;
+class CAnimationThread;
+
+class CAutorunDlg : public CWindow {
+public:
+    CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, BOOL center, const RECT& prevWindow, POINT regionCenter,
+                CAutorunDlg* prevDlg);
+    ~CAutorunDlg() override;
+
+    // Creates the window modelessly from dialog template 102, owned by `owner`.
+    BOOL Create(HINSTANCE instance, HWND owner);
+
+    // Applies the screen's frame, size, caption, transition, entry sound, icon and region.
+    void SetUpScreen();
+
+    // Starts an animation thread for `object` (the animation engine fills this in).
+    void StartAnimation(CGraphicObject* object);
+
+    // Sounds of the screen (the sound player fills these in).
+    void PlayEnterSound();
+    void PlayExitSound();
+
+    // Moves the keyboard and pointer highlight (the pointer handling fills this in).
+    void SetFocusButton(CControlButton* button);
+
+    // Ends the window: OK continues with m_pNextScreen, Cancel quits.
+    void OnOK() override;
+    void OnCancel() override;
+
+    // --- read by the screen loop ---
+    CViewObject* m_pNextScreen = nullptr;
+    BOOL m_bEnd = FALSE;
+    int m_nResult = 1;
+    RECT m_rcPrevWindow{};
+    POINT m_ptRegionCenter{};
+
+    // USER32.DLL as loaded at start-up (SetLayeredWindowAttributes is looked up in it at every use); null
+    // skips the opacity calls.
+    HMODULE m_hUser32 = nullptr;
+
+    // --- the window's state (public for the handlers of the other screen parts and for tests) ---
+    BOOL m_bOwnIcon = FALSE;
+    BOOL m_bCenter;
+    HWND m_hWndMCI = nullptr;
+    CAutorunDlg* m_pPrevDlg;
+    UniqueKernelHandle m_hStopEvent;
+    UniqueKernelHandle m_hThreadSemaphore;
+    int m_nThreads = 0;
+    std::list<CAnimationThread*> m_listThreads;
+    CriticalSection m_csAnimation;
+    UniqueKernelHandle m_hPaintSemaphore;
+    SIZE m_sizeCenterOffset{0, 0};
+    CAutorunDoc* m_pDoc;
+    UniqueRgn m_pRgn;
+    RECT m_rcWindow{};
+    DWORD m_dwFrameFlags = 0;
+    BOOL m_bEnterSoundWait = FALSE, m_bExitSoundWait = FALSE, m_bEnterSoundLoop = FALSE;
+    HICON m_hIcon = nullptr;
+    CViewObject* m_pScreen;
+    int m_nScreenIndex = -1;
+    CControlButton* m_pFocusButton = nullptr;
+    BOOL m_bDefaultMouse = FALSE, m_bPressed = FALSE, m_bClientPress = FALSE;
+    BOOL m_bDragFullWindows = FALSE;
+    HCURSOR m_hCursor = nullptr;
+    UINT m_nHoverTimer = 0, m_nPopupTimer = 0, m_nFadeTimer = 0;
+    CControlButton* m_pHoverButton = nullptr;
+    CGraphicObject* m_pPopupObject = nullptr;
+    CControlButton* m_pImmediateButton = nullptr;
+    int m_nAlpha = 0, m_nAlphaStep = 0;
+    int m_nTransition = 0;
+    std::string m_strTyped;
+    int m_nClicks = 0;
+    BOOL m_bLayeredOK = FALSE;
+    BOOL m_bWin4 = FALSE;
+
+    // The names of the three kernel objects ("<address>Event" ...), as created.
+    std::string m_strSyncPrefix;
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(HDC dc) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnDestroy() override;
+    void OnTimer(UINT_PTR id) override;
+    HICON OnQueryDragIcon() override { return m_hIcon; }
+    BOOL OnQueryNewPalette() override;
+    void OnPaletteChanged(HWND changer) override;
+    bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    // The registered ENDANIMATION message: a worker's run has ended.
+    void OnEndAnimation(WPARAM objectId, LPARAM record);
+
+private:
+    // The opening fade: layered opacity on 5.x, nothing on 4.0, plain redraws elsewhere.
+    void PrepareTransition();
+    void FadeStep();
+    // Calls SetLayeredWindowAttributes through m_hUser32 when it is there.
+    void SetOpacity(BYTE alpha);
+    // Realises the background picture's palette; the number of colours changed.
+    UINT RealizeScreenPalette(BOOL forceBackground);
+    // Destroys and deletes the previous screen's window once this one has painted.
+    void DestroyPreviousWindow();
+    // Step 7 of the initialisation: the motion paths and animated icons that run from the opening.
+    void StartOpeningAnimations();
+    // Stops this window's animation threads and releases the synchronisation objects.
+    void StopAnimationThreads();
+
+    // Hooks of the pop-up timers (1 and 2) for the pointer and pop-up handling.
+    void OnHoverTimer() {}
+    void OnPopupTimer() {}
+};

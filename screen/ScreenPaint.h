@@ -1,0 +1,42 @@
+// Painting of a screen's content, shared by the screen window, the renderer tool and the benchmarks, and
+// the screen operations the window uses to shape itself.
+#pragma once
+#include <windows.h>
+
+#include <optional>
+
+#include "app/Handles.h"
+
+class CViewObject;
+class CGraphicObject;
+
+// Object-kind bits of DrawKinds: 0x01 kind 1, 0x02 kind 2, 0x04 kind 3, 0x08 kind 4, 0x10 kind 5, 0x20 kind 6.
+inline constexpr unsigned KindBit(int kind) { return kind >= 1 && kind <= 6 ? 1u << (kind - 1) : 0u; }
+inline constexpr unsigned DRAW_PLAIN_BUTTONS_ICONS = 0x26;  // kinds 2, 3 and 6
+inline constexpr unsigned DRAW_POPUPS = 0x08;               // kind 4
+
+// Draws the visible objects whose kind bit is in `kinds`, in list order.
+void DrawKinds(const CViewObject& screen, unsigned kinds, HDC dc);
+
+// Paints the screen into `dc` (client coordinates): background gradient, background picture on `clip`,
+// the plain objects, buttons and animated icons, then the pop-ups. `wnd` gives the client rectangle that
+// the background gradient spans.
+void PaintScreen(const CViewObject& screen, HDC dc, const RECT& clip, HWND wnd);
+
+// The client size the screen asks for: its background picture's size when it takes its size from the
+// picture (nothing when it has no picture: the size stays as it is), otherwise its m_rcWindow's size.
+std::optional<SIZE> ScreenClientSize(const CViewObject& screen);
+
+// The window region of a shaped screen, in client coordinates, from its region parts (kind 1) in list
+// order; null when the screen has no region part. `client` is the client rectangle a first cut-out
+// part is cut from.
+UniqueRgn BuildWindowRegion(const CViewObject& screen, const RECT& client);
+
+// Clears m_bVisible of every pop-up object (kind 4).
+void HidePopups(CViewObject& screen);
+
+// The first object whose m_nID is `id`, or null.
+CGraphicObject* FindObjectByID(const CViewObject& screen, int id);
+
+// The background picture's palette, or null.
+HPALETTE ScreenPalette(const CViewObject& screen);

@@ -1,0 +1,467 @@
+// The screen window and the screen sequence, driven by messages under Wine.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/RunningSystem.h"
+#include "app/ScreenSequence.h"
+#include "document/AutorunDoc.h"
+#include "document/ViewObject.h"
+#include "screen/AutorunDlg.h"
+
+namespace {
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
+
+// Dispatches whatever arrives for `ms` milliseconds.
+void Pump(DWORD ms) {
+    const DWORD end = GetTickCount() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    } while (LONG(GetTickCount() - end) < 0);
+}
+
+// A rectangle object record of `kind` spanning `r` (points relative to its bounds, as stored).
+CGraphicObjectRecord RectObject(int kind, RECT r, int regionMode = 1) {
+    CGraphicObjectRecord o = MakeGraphicObjectRecord(ArchiveClass::GraphicRectangle);
+    o.m_nKind = kind;
+    o.m_nRegionMode = regionMode;
+    o.m_rcBounds = Rect{r.left, r.top, r.right, r.bottom};
+    o.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {r.right - r.left, r.bottom - r.top}});
+    return o;
+}
+
+CViewObjectRecord Screen(const char* name, RECT window, uint32_t frame = 0xC00000) {
+    CViewObjectRecord s;
+    s.m_strName = name;
+    s.m_rcWindow = Rect{window.left, window.top, window.right, window.bottom};
+    s.m_dwFrame = frame;
+    s.m_crGradientFrom = s.m_crGradientTo = 0x336699;
+    return s;
+}
+
+CViewObject* AddScreen(CAutorunDoc& doc, const CViewObjectRecord& record) {
+    doc.m_listScreens.push_back(std::make_unique<CViewObject>(record));
+    return doc.m_listScreens.back().get();
+}
+
+// A window for `screen`, created and initialised; destroyed with the returned owner.
+std::unique_ptr<CAutorunDlg> Open(CAutorunDoc& doc, CViewObject* screen, BOOL center = TRUE, RECT prev = {},
+                                  POINT centre = {}, CAutorunDlg* prevDlg = nullptr) {
+    auto dlg = std::make_unique<CAutorunDlg>(&doc, screen, center, prev, centre, prevDlg);
+    dlg->m_hUser32 = GetModuleHandleW(L"user32.dll");
+    EXPECT_TRUE(dlg->Create(Instance(), nullptr));
+    return dlg;
+}
+
+SIZE ClientSize(HWND wnd) {
+    RECT rc;
+    GetClientRect(wnd, &rc);
+    return SIZE{rc.right, rc.bottom};
+}
+
+// Pretends to run on another system for one test.
+struct SystemVersionScope {
+    explicit SystemVersionScope(SystemVersion v) : saved(RunningSystemVersion()) { SetRunningSystemVersionForTest(v); }
+    ~SystemVersionScope() { SetRunningSystemVersionForTest(saved); }
+    SystemVersion saved;
+};
+
+TEST(ScreenWindow, FrameBitsGiveStylesAndTheSystemMenuComesWithABox) {
+    struct Case {
+        uint32_t frame;
+        DWORD expected;  // among caption, thick frame, boxes and system menu
+    };
+    const DWORD kWatched = WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU;
+    const Case cases[] = {
+        {0x00C00000, WS_CAPTION},
+        {0x00C20000, WS_CAPTION | WS_MINIMIZEBOX | WS_SYSMENU},
+        {0x00C10000, WS_CAPTION | WS_MAXIMIZEBOX | WS_SYSMENU},
+        {0x00C40000, WS_CAPTION | WS_THICKFRAME},
+        {0x00800000, WS_CAPTION},  // either caption bit gives the whole caption
+        {0x00400000, WS_CAPTION},
+        {0x00000000, 0},
+        {0x00030000, WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU},
+    };
+    for (const Case& c : cases) {
+        CAutorunDoc doc;
+        CViewObject* screen = AddScreen(doc, Screen("frame", {0, 0, 200, 100}, c.frame));
+        auto dlg = Open(doc, screen);
+        const DWORD style = DWORD(GetWindowLongW(dlg->m_hWnd, GWL_STYLE));
+        EXPECT_EQ(style & kWatched, c.expected) << std::hex << c.frame;
+        EXPECT_EQ(ClientSize(dlg->m_hWnd).cx, 200) << std::hex << c.frame;
+        EXPECT_EQ(ClientSize(dlg->m_hWnd).cy, 100) << std::hex << c.frame;
+        char caption[32] = {};
+        GetWindowTextA(dlg->m_hWnd, caption, sizeof caption);
+        EXPECT_STREQ(caption, "frame");
+    }
+}
+
+TEST(ScreenWindow, ShapedScreenIgnoresEveryFrameBit) {
+    CAutorunDoc doc;
+    CViewObjectRecord record = Screen("shaped", {0, 0, 200, 100}, 0x00CF0080 | 0x00070000);
+    record.m_nShape = 1;
+    record.m_listObjects.push_back(RectObject(1, {10, 10, 190, 90}));
+    auto dlg = Open(doc, AddScreen(doc, record));
+    const DWORD style = DWORD(GetWindowLongW(dlg->m_hWnd, GWL_STYLE));
+    EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU), 0u);
+    EXPECT_EQ(dlg->m_dwFrameFlags, (0x00CF0080u | 0x00070000u) & 0xFF38FF7Fu);
+    EXPECT_FALSE(dlg->m_bClientPress);
+}
+
+// Membership of client points in the window's region (window and client coincide on shaped screens).
+bool InWindowRegion(HWND wnd, int x, int y) {
+    UniqueRgn rgn(CreateRectRgn(0, 0, 0, 0));
+    if (GetWindowRgn(wnd, rgn.get()) == ERROR) return true;  // no region: the whole window
+    return PtInRegion(rgn.get(), x, y);
+}
+
+TEST(ScreenWindow, RegionPartsShapeTheWindow) {
+    struct Case {
+        const char* what;
+        std::vector<CGraphicObjectRecord> parts;
+        std::vector<std::pair<POINT, bool>> probes;
+    };
+    const Case cases[] = {
+        {"a first cut-out part cuts from the client rectangle",
+         {RectObject(1, {50, 20, 150, 80}, 2)},
+         {{{5, 5}, true}, {{100, 50}, false}, {{195, 95}, true}, {{49, 50}, true}, {{50, 50}, false}}},
+        {"a first added part is the region; a later cut-out takes from it",
+         {RectObject(1, {0, 0, 100, 100}), RectObject(1, {20, 20, 40, 40}, 2), RectObject(1, {150, 0, 200, 50})},
+         {{{5, 5}, true}, {{30, 30}, false}, {{120, 10}, false}, {{160, 10}, true}, {{160, 60}, false}}},
+        {"objects of other kinds do not count",
+         {RectObject(2, {0, 0, 10, 10}), RectObject(1, {100, 0, 200, 100})},
+         {{{5, 5}, false}, {{150, 50}, true}}},
+    };
+    for (const Case& c : cases) {
+        CAutorunDoc doc;
+        CViewObjectRecord record = Screen("shape", {0, 0, 200, 100}, 0);
+        record.m_nShape = 1;
+        record.m_listObjects = c.parts;
+        auto dlg = Open(doc, AddScreen(doc, record));
+        for (const auto& [pt, inside] : c.probes)
+            EXPECT_EQ(InWindowRegion(dlg->m_hWnd, pt.x, pt.y), inside) << c.what << " at " << pt.x << "," << pt.y;
+    }
+}
+
+TEST(ScreenWindow, ShapedScreenWithoutRegionPartsIsRectangular) {
+    CAutorunDoc doc;
+    CViewObjectRecord record = Screen("plain", {0, 0, 200, 100}, 0);
+    record.m_nShape = 1;
+    auto dlg = Open(doc, AddScreen(doc, record));
+    UniqueRgn rgn(CreateRectRgn(0, 0, 0, 0));
+    EXPECT_EQ(GetWindowRgn(dlg->m_hWnd, rgn.get()), ERROR);
+    EXPECT_FALSE(dlg->m_pRgn);
+}
+
+TEST(ScreenWindow, PlacementTwoKeepsTheRegionCentreOnTheDesktop) {
+    CAutorunDoc doc;
+    CViewObjectRecord a = Screen("A", {0, 0, 300, 200}, 0);
+    a.m_nShape = 1;
+    a.m_listObjects.push_back(RectObject(1, {20, 30, 181, 121}));  // centre (100, 75)
+    CViewObjectRecord b = Screen("B", {0, 0, 250, 250}, 0);
+    b.m_nShape = 1;
+    b.m_nPlacement = 2;
+    b.m_listObjects.push_back(RectObject(1, {140, 10, 221, 231}));  // centre (180, 120)
+    CViewObject* sa = AddScreen(doc, a);
+    CViewObject* sb = AddScreen(doc, b);
+
+    auto first = Open(doc, sa, FALSE, RECT{300, 250, 0, 0}, POINT{0, 0});
+    RECT rcA;
+    GetWindowRect(first->m_hWnd, &rcA);
+    EXPECT_EQ(rcA.left, 300);
+    EXPECT_EQ(rcA.top, 250);
+    EXPECT_EQ(first->m_ptRegionCenter.x, 100);
+    EXPECT_EQ(first->m_ptRegionCenter.y, 75);
+    const POINT desktopCentre{rcA.left + first->m_ptRegionCenter.x, rcA.top + first->m_ptRegionCenter.y};
+
+    auto second = Open(doc, sb, FALSE, rcA, first->m_ptRegionCenter);
+    RECT rcB;
+    GetWindowRect(second->m_hWnd, &rcB);
+    EXPECT_EQ(rcB.left + second->m_ptRegionCenter.x, desktopCentre.x);
+    EXPECT_EQ(rcB.top + second->m_ptRegionCenter.y, desktopCentre.y);
+    EXPECT_EQ(second->m_sizeCenterOffset.cx, 100 - 180);
+    EXPECT_EQ(second->m_sizeCenterOffset.cy, 75 - 120);
+}
+
+TEST(ScreenWindow, CentredWindowSitsInTheMiddleOfTheWorkArea) {
+    CAutorunDoc doc;
+    auto dlg = Open(doc, AddScreen(doc, Screen("centre", {0, 0, 200, 100}, 0)), TRUE);
+    RECT rc, work;
+    GetWindowRect(dlg->m_hWnd, &rc);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_LE(std::abs((rc.left + rc.right) - (work.left + work.right)), 1);
+    EXPECT_LE(std::abs((rc.top + rc.bottom) - (work.top + work.bottom)), 1);
+}
+
+// A 24-bit bitmap file of w x h in one colour.
+void WriteBmp(const std::string& path, int w, int h) {
+    const int stride = (w * 3 + 3) & ~3;
+    std::vector<uint8_t> data(size_t(stride) * size_t(h), 0x80);
+    BITMAPFILEHEADER fh{};
+    BITMAPINFOHEADER ih{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof ih;
+    fh.bfSize = DWORD(fh.bfOffBits + data.size());
+    ih.biSize = sizeof ih;
+    ih.biWidth = w;
+    ih.biHeight = h;
+    ih.biPlanes = 1;
+    ih.biBitCount = 24;
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(&fh), sizeof fh);
+    f.write(reinterpret_cast<const char*>(&ih), sizeof ih);
+    f.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+std::string TempFolder() {
+    char path[MAX_PATH];
+    GetTempPathA(MAX_PATH, path);
+    std::string folder = std::string(path) + "screen_window_test\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    CreateDirectoryA((folder + "Pictures").c_str(), nullptr);
+    return folder;
+}
+
+TEST(ScreenWindow, ClientTakesThePictureSizeWhateverTheFrame) {
+    const std::string folder = TempFolder();
+    WriteBmp(folder + "Pictures\\back.bmp", 400, 300);
+    for (uint32_t frame : {0x00000000u, 0x00C00000u, 0x00C70000u, 0x00800000u}) {
+        CAutorunDoc doc;
+        CViewObjectRecord record = Screen("picture", {0, 0, 50, 40}, frame);
+        record.m_bSizeFromPicture = 1;
+        record.m_strBackground = "back.bmp";
+        CViewObject* screen = AddScreen(doc, record);
+        screen->ResolveMedia(folder);
+        ASSERT_TRUE(screen->m_pBackground);
+        auto dlg = Open(doc, screen);
+        EXPECT_EQ(ClientSize(dlg->m_hWnd).cx, 400) << std::hex << frame;
+        EXPECT_EQ(ClientSize(dlg->m_hWnd).cy, 300) << std::hex << frame;
+    }
+}
+
+TEST(ScreenWindow, SyncObjectsAreNamedPerWindow) {
+    CAutorunDoc doc;
+    CViewObject* screen = AddScreen(doc, Screen("sync", {0, 0, 100, 100}));
+    CAutorunDlg a(&doc, screen, TRUE, {}, {}, nullptr);
+    CAutorunDlg b(&doc, screen, TRUE, {}, {}, nullptr);
+    EXPECT_NE(a.m_strSyncPrefix, b.m_strSyncPrefix);
+    EXPECT_EQ(a.m_strSyncPrefix, std::to_string(reinterpret_cast<uintptr_t>(&a)));
+    for (CAutorunDlg* dlg : {&a, &b}) {
+        UniqueKernelHandle event(OpenEventA(SYNCHRONIZE, FALSE, (dlg->m_strSyncPrefix + "Event").c_str()));
+        UniqueKernelHandle done(OpenSemaphoreA(SYNCHRONIZE, FALSE, (dlg->m_strSyncPrefix + "Semaphore").c_str()));
+        UniqueKernelHandle paint(OpenSemaphoreA(SYNCHRONIZE, FALSE, (dlg->m_strSyncPrefix + "PaintSemaphore").c_str()));
+        EXPECT_TRUE(event && done && paint);
+        EXPECT_EQ(WaitForSingleObject(event.get(), 0), DWORD(WAIT_TIMEOUT));  // not signalled
+        EXPECT_EQ(WaitForSingleObject(done.get(), 0), DWORD(WAIT_TIMEOUT));   // count 0
+        EXPECT_EQ(WaitForSingleObject(paint.get(), 0), DWORD(WAIT_OBJECT_0));  // count 1
+        ReleaseSemaphore(paint.get(), 1, nullptr);
+    }
+    EXPECT_EQ(a.m_nScreenIndex, 0);
+}
+
+TEST(ScreenPaint, BusyPaintSemaphorePostponesThePaintAndKeepsThePreviousWindow) {
+    CAutorunDoc doc;
+    CViewObject* sa = AddScreen(doc, Screen("A", {0, 0, 100, 100}));
+    CViewObject* sb = AddScreen(doc, Screen("B", {0, 0, 120, 80}));
+    auto* first = new CAutorunDlg(&doc, sa, TRUE, {}, {}, nullptr);
+    ASSERT_TRUE(first->Create(Instance(), nullptr));
+    Pump(50);
+    HWND hwndA = first->m_hWnd;
+
+    // B is created with its paint semaphore taken, as while a worker moves objects.
+    auto second = std::make_unique<CAutorunDlg>(&doc, sb, TRUE, RECT{}, POINT{}, first);
+    ASSERT_EQ(WaitForSingleObject(second->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0));
+    ASSERT_TRUE(second->Create(Instance(), nullptr));
+    // No pumping here: a postponed paint leaves the window invalid, so WM_PAINT would come back at once.
+    UpdateWindow(second->m_hWnd);
+    EXPECT_TRUE(GetUpdateRect(second->m_hWnd, nullptr, FALSE)) << "the area stays invalid";
+    EXPECT_TRUE(IsWindow(hwndA)) << "A stays until B has painted";
+    EXPECT_EQ(second->m_pPrevDlg, first);
+
+    ReleaseSemaphore(second->m_hPaintSemaphore.get(), 1, nullptr);
+    UpdateWindow(second->m_hWnd);
+    EXPECT_FALSE(GetUpdateRect(second->m_hWnd, nullptr, FALSE));
+    EXPECT_FALSE(IsWindow(hwndA));
+    EXPECT_EQ(second->m_pPrevDlg, nullptr);
+    // the semaphore is back at 1
+    EXPECT_EQ(WaitForSingleObject(second->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0));
+    ReleaseSemaphore(second->m_hPaintSemaphore.get(), 1, nullptr);
+}
+
+TEST(ScreenPaint, WindowShowsTheBackgroundColour) {
+    CAutorunDoc doc;
+    auto dlg = Open(doc, AddScreen(doc, Screen("colour", {0, 0, 120, 80}, 0)));
+    Pump(100);
+    RECT rc;
+    GetWindowRect(dlg->m_hWnd, &rc);
+    HDC screenDC = GetDC(nullptr);
+    const COLORREF c = GetPixel(screenDC, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
+    ReleaseDC(nullptr, screenDC);
+    EXPECT_EQ(c, COLORREF(0x336699));
+}
+
+TEST(ScreenWindow, OpeningFadeFollowsTheSystem) {
+    struct Case {
+        SystemVersion version;
+        int step;
+        bool layered;  // right after opening
+        bool timer;
+    };
+    const Case cases[] = {
+        {{5, 1, 2}, 15, true, true},
+        {{4, 0, 1}, 32, false, false},
+        {{4, 0, 2}, 32, false, false},
+        {{6, 1, 2}, 20, false, true},
+        {{4, 10, 1}, 20, false, true},
+    };
+    for (const Case& c : cases) {
+        SystemVersionScope scope(c.version);
+        CAutorunDoc doc;
+        CViewObjectRecord record = Screen("fade", {0, 0, 100, 100});
+        record.m_nTransition = 4;
+        auto dlg = Open(doc, AddScreen(doc, record));
+        const std::string what = std::to_string(c.version.major) + "." + std::to_string(c.version.minor);
+        EXPECT_EQ(dlg->m_nAlphaStep, c.step) << what;
+        EXPECT_EQ(dlg->m_nFadeTimer, 3u) << what;
+        EXPECT_EQ((GetWindowLongW(dlg->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0, c.layered) << what;
+        EXPECT_EQ(dlg->m_nAlpha, 0) << what;
+        Pump(1500);
+        // A running fade has ended opaque and without the layered style; 4.0 never started one.
+        EXPECT_EQ(dlg->m_nAlpha, c.timer ? 255 : 0) << what;
+        EXPECT_EQ(GetWindowLongW(dlg->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0) << what;
+    }
+}
+
+TEST(ScreenWindow, NoFadeWithoutTransitionFour) {
+    SystemVersionScope scope({5, 1, 2});
+    CAutorunDoc doc;
+    CViewObjectRecord record = Screen("nofade", {0, 0, 100, 100});
+    record.m_nTransition = 3;
+    auto dlg = Open(doc, AddScreen(doc, record));
+    EXPECT_EQ(dlg->m_nFadeTimer, 0u);
+    EXPECT_EQ(GetWindowLongW(dlg->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
+}
+
+// --- the screen sequence ---
+
+// What the sequence tests observe while RunScreenSequence runs.
+struct SequenceProbe {
+    CAutorunDoc* doc = nullptr;
+    int ticks = 0;
+    bool timedOut = false;
+    std::vector<std::string> opened;  // captions, in order of their windows' first timer tick
+    HWND first = nullptr;
+    bool firstDestroyedAfterSecondPainted = false;
+    bool firstDestroyed = false;
+};
+SequenceProbe* g_probe = nullptr;
+HHOOK g_hook = nullptr;
+
+std::string Caption(HWND wnd) {
+    char text[64] = {};
+    GetWindowTextA(wnd, text, sizeof text);
+    return text;
+}
+
+// Watches WM_DESTROY of the first screen window: the second must have painted by then.
+LRESULT CALLBACK WatchDestroy(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && g_probe && cwp->message == WM_DESTROY && cwp->hwnd == g_probe->first) {
+        g_probe->firstDestroyed = true;
+        HWND second = FindWindowA(nullptr, "second");
+        g_probe->firstDestroyedAfterSecondPainted =
+            second && IsWindowVisible(second) && !GetUpdateRect(second, nullptr, FALSE);
+    }
+    return CallNextHookEx(g_hook, code, wParam, lParam);
+}
+
+// A thread timer: the screen loop hands its WM_TIMER to the current screen window, so `wnd` is that window.
+void CALLBACK DriveSequence(HWND wnd, UINT, UINT_PTR id, DWORD) {
+    SequenceProbe& p = *g_probe;
+    if (++p.ticks > 100) {  // 5 s: something hangs
+        p.timedOut = true;
+        KillTimer(nullptr, id);
+        PostQuitMessage(0);
+        return;
+    }
+    auto* dlg = static_cast<CAutorunDlg*>(CWindow::FromHandle(wnd));
+    if (!dlg || dlg->m_bEnd) return;
+    const std::string caption = Caption(wnd);
+    if (p.opened.empty() || p.opened.back() != caption) p.opened.push_back(caption);
+    if (caption == "first") {
+        p.first = wnd;
+        dlg->m_pNextScreen = p.doc->ScreenAt(1);
+        dlg->OnOK();
+    } else if (caption == "second" && p.firstDestroyed) {
+        dlg->OnCancel();
+    }
+}
+
+struct SequenceRun {
+    SequenceProbe probe;
+    UINT_PTR timer = 0;
+    explicit SequenceRun(CAutorunDoc& doc) {
+        probe.doc = &doc;
+        g_probe = &probe;
+        g_hook = SetWindowsHookExW(WH_CALLWNDPROC, WatchDestroy, nullptr, GetCurrentThreadId());
+    }
+    void Run(CViewObject* start) {
+        // Drives screens named "first" and "second"; ends any hung sequence after 5 s.
+        timer = SetTimer(nullptr, 0, 50, DriveSequence);
+        RunScreenSequence(*probe.doc, start, Instance(), GetModuleHandleW(L"user32.dll"));
+    }
+    ~SequenceRun() {
+        KillTimer(nullptr, timer);
+        UnhookWindowsHookEx(g_hook);
+        g_probe = nullptr;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+};
+
+TEST(ScreenSequence, PreviousScreenStaysUntilTheNextHasPainted) {
+    CAutorunDoc doc;
+    AddScreen(doc, Screen("first", {0, 0, 200, 150}));
+    AddScreen(doc, Screen("second", {0, 0, 220, 120}));
+    SequenceRun run(doc);
+    run.Run(doc.ScreenAt(0));
+    EXPECT_FALSE(run.probe.timedOut);
+    EXPECT_EQ(run.probe.opened, (std::vector<std::string>{"first", "second"}));
+    EXPECT_TRUE(run.probe.firstDestroyed);
+    EXPECT_TRUE(run.probe.firstDestroyedAfterSecondPainted);
+    EXPECT_TRUE(doc.m_listScreens.empty()) << "the document's contents are deleted at the end";
+    EXPECT_EQ(FindWindowA(nullptr, "second"), nullptr);
+    EXPECT_EQ(FindWindowA("GenericWClass", "Dialog as Main Window"), nullptr);
+}
+
+TEST(ScreenSequence, EscapeAndTheQuitMessageEndThePlayer) {
+    for (const bool escape : {true, false}) {
+        CAutorunDoc doc;
+        AddScreen(doc, Screen("only", {0, 0, 100, 100}));
+        SequenceRun run(doc);
+        // Queued before the loop runs: the loop sees it first.
+        if (escape)
+            PostThreadMessageW(GetCurrentThreadId(), WM_KEYDOWN, VK_ESCAPE, 0);
+        else
+            PostQuitMessage(0);
+        run.Run(doc.ScreenAt(0));
+        EXPECT_FALSE(run.probe.timedOut) << escape;
+        EXPECT_EQ(FindWindowA(nullptr, "only"), nullptr) << escape;
+        EXPECT_TRUE(doc.m_listScreens.empty()) << escape;
+    }
+}
+
+}  // namespace
