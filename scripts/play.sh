@@ -6,13 +6,14 @@
 #   Without one: each screen is shown in a virtual display (Xvfb), a PNG screenshot of it is saved and its
 #   path printed, and the player is ended. Every wait is bounded.
 # Environment: NATIVE_BUILD (default build/native), WIN_BUILD (default build/win64), DISC (default
-# build/demo-disc), SHOT_DIR (default build/demo-shots), JOBS (default 2), WAIT_SECONDS (default 60).
+# build/DemoDisc; no '-' in its path: the player's command line takes '-' as the start of the screen index),
+# SHOT_DIR (default build/demo-shots), JOBS (default 2), WAIT_SECONDS (default 60).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 NATIVE_BUILD=${NATIVE_BUILD:-build/native}
 WIN_BUILD=${WIN_BUILD:-build/win64}
-DISC=${DISC:-build/demo-disc}
+DISC=${DISC:-build/DemoDisc}
 SHOT_DIR=${SHOT_DIR:-build/demo-shots}
 JOBS=${JOBS:-2}
 WAIT_SECONDS=${WAIT_SECONDS:-60}
@@ -27,6 +28,9 @@ ninja -C "$NATIVE_BUILD" -j "$JOBS" vdxpack >/dev/null
   cmake -S "$ROOT" -B "$WIN_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake >/dev/null
 ninja -C "$WIN_BUILD" -j "$JOBS" Autorun >/dev/null
 
+case "$(cd "$(dirname "$DISC")" && pwd)/$(basename "$DISC")" in
+  *-*) log "the disc folder's path must not contain '-': $DISC"; exit 2 ;;
+esac
 log "making the disc in $DISC"
 rm -rf "$DISC"
 mkdir -p "$DISC"
@@ -74,7 +78,7 @@ project_win="Z:$(tr / '\\' <<<"$DISC_ABS/DEMO.VDX")"
 shots=()
 for i in "${!names[@]}"; do
   name=${names[$i]}
-  setsid "$WINE_RUN" "$DISC_ABS/Autorun.exe" "$project_win -$i" >/dev/null 2>&1 &
+  setsid "$WINE_RUN" "$DISC_ABS/Autorun.exe" "$project_win" "-$i" >/dev/null 2>&1 &
   player_pid=$!
   geometry=""
   deadline=$((SECONDS + WAIT_SECONDS))
