@@ -337,7 +337,9 @@ TEST(ScreenWindow, OpeningFadeFollowsTheSystem) {
         EXPECT_EQ(dlg->m_nFadeTimer, 3u) << what;
         EXPECT_EQ((GetWindowLongW(dlg->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0, c.layered) << what;
         EXPECT_EQ(dlg->m_nAlpha, 0) << what;
-        Pump(1500);
+        // 17 steps of 20 ms at most; 4.0 has no timer, so its wait runs out.
+        for (int i = 0; i < (c.timer ? 150 : 20) && dlg->m_nAlpha < 255; ++i) Pump(10);
+        Pump(c.timer ? 50 : 0);
         // A running fade has ended opaque and without the layered style; 4.0 never started one.
         EXPECT_EQ(dlg->m_nAlpha, c.timer ? 255 : 0) << what;
         EXPECT_EQ(GetWindowLongW(dlg->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0) << what;
