@@ -13,7 +13,10 @@
 #include "app/Handles.h"
 #include "document/AutorunDoc.h"
 #include "document/ViewObject.h"
+#include "render/Dib.h"
+#include "render/Effects.h"
 #include "screen/AutorunDlg.h"
+#include "screen/ScreenPaint.h"
 
 namespace {
 
@@ -85,9 +88,30 @@ int main(int argc, char** argv) {
             BitBlt(wdc.get(), 0, 0, rc.right, rc.bottom, mem.get(), 0, 0, SRCCOPY);
             GdiFlush();
         });
-        std::printf("screen %zu \"%s\" %ldx%ld, %zu objects: repaint %.3f ms, BitBlt %.3f ms, ratio %.1f\n", i,
-                    screen->m_strName.c_str(), rc.right, rc.bottom, screen->m_listObjects.size(), paint * 1e3,
-                    blt * 1e3, blt > 0 ? paint / blt : 0.0);
+        // Where the time goes: the background alone, and a copy between two memory bitmaps (a floor that
+        // does not depend on how the display server queues its copies).
+        UniqueDC mem2(CreateCompatibleDC(wdc.get()));
+        UniqueBitmap bmp2(CreateCompatibleBitmap(wdc.get(), rc.right, rc.bottom));
+        SelectObjectScope sel2(mem2.get(), bmp2.get());
+        const double memBlt = Median(repeats, [&] {
+            BitBlt(mem2.get(), 0, 0, rc.right, rc.bottom, mem.get(), 0, 0, SRCCOPY);
+            GdiFlush();
+        });
+        const double background = Median(repeats, [&] {
+            FillScreenGradient(*screen, mem.get(), dlg.m_hWnd);
+            if (screen->m_pBackground) screen->m_pBackground->Paint(mem.get(), &rc, &rc);
+            GdiFlush();
+        });
+        const double objects = Median(repeats, [&] {
+            DrawKinds(*screen, DRAW_PLAIN_BUTTONS_ICONS, mem.get());
+            DrawKinds(*screen, DRAW_POPUPS, mem.get());
+            GdiFlush();
+        });
+        std::printf("screen %zu \"%s\" %ldx%ld, %zu objects: repaint %.3f ms (background %.3f ms, objects %.3f ms), window BitBlt "
+                    "%.3f ms, memory BitBlt %.3f ms; repaint / window BitBlt %.1f, repaint / memory BitBlt %.1f\n",
+                    i, screen->m_strName.c_str(), rc.right, rc.bottom, screen->m_listObjects.size(), paint * 1e3,
+                    background * 1e3, objects * 1e3, blt * 1e3, memBlt * 1e3, blt > 0 ? paint / blt : 0.0,
+                    memBlt > 0 ? paint / memBlt : 0.0);
         if (paint > worstPaint) {
             worstPaint = paint;
             worstBlt = blt;

@@ -1,6 +1,5 @@
 #include "screen/AutorunDlg.h"
 
-#include <shellapi.h>
 #include <vfw.h>
 
 #include <cstdint>
@@ -28,6 +27,30 @@ constexpr DWORD SHAPED_FRAME_MASK = 0xFF38FF7F;
 const UINT WM_ENDANIMATION = RegisterWindowMessageW(L"ENDANIMATION");
 
 using SetLayeredWindowAttributesFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
+
+// MCIWndCreate from MSVFW32.DLL, loaded on first use: importing it makes every start of the player
+// load the video-for-Windows libraries before the first screen can paint.
+HWND CreateMCIWindow(HWND parent, HINSTANCE instance, DWORD style) {
+    using MCIWndCreateFn = HWND(VFWAPIV*)(HWND, HINSTANCE, DWORD, LPCWSTR);
+    static const MCIWndCreateFn create = [] {
+        HMODULE vfw = LoadLibraryW(L"MSVFW32.DLL");  // kept for the life of the process
+        return vfw ? reinterpret_cast<MCIWndCreateFn>(reinterpret_cast<void*>(GetProcAddress(vfw, "MCIWndCreateW")))
+                   : nullptr;
+    }();
+    return create ? create(parent, instance, style, nullptr) : nullptr;
+}
+
+// ExtractIconExA from SHELL32.DLL, loaded on first use: only screens of projects with an icon file need it,
+// and importing it loads the shell's libraries before the first screen can paint.
+UINT ExtractIconEx(const char* file, int index, HICON* large, HICON* small, UINT count) {
+    using ExtractIconExFn = UINT(WINAPI*)(LPCSTR, int, HICON*, HICON*, UINT);
+    static const ExtractIconExFn extract = [] {
+        HMODULE shell = LoadLibraryW(L"SHELL32.DLL");  // kept for the life of the process
+        return shell ? reinterpret_cast<ExtractIconExFn>(reinterpret_cast<void*>(GetProcAddress(shell, "ExtractIconExA")))
+                     : nullptr;
+    }();
+    return extract ? extract(file, index, large, small, count) : 0;
+}
 
 }  // namespace
 
@@ -82,7 +105,7 @@ BOOL CAutorunDlg::OnInitDialog() {
 
     // The hidden window that plays MIDI and MP3 sounds.
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(m_hWnd, GWLP_HINSTANCE));
-    m_hWndMCI = MCIWndCreateW(m_hWnd, instance, WS_CHILD | MCIWNDF_NOERRORDLG | MCIWNDF_NOMENU, nullptr);
+    m_hWndMCI = CreateMCIWindow(m_hWnd, instance, WS_CHILD | MCIWNDF_NOERRORDLG | MCIWNDF_NOMENU);
     // MCIWndCreate makes a child visible by default. Kept visible, its WM_PAINT would be handed to this
     // window by the screen loop, never validated, and would come back for ever, starving every timer.
     if (m_hWndMCI) ShowWindow(m_hWndMCI, SW_HIDE);
@@ -182,9 +205,9 @@ void CAutorunDlg::SetUpScreen() {
         ResolvePath(picturesFolder, m_pDoc->m_strIconFile, iconPath);
     }
     if (!iconPath.empty()) {
-        ExtractIconExA(iconPath.c_str(), -1, nullptr, nullptr, 0);
+        ExtractIconEx(iconPath.c_str(), -1, nullptr, nullptr, 0);
         HICON large = nullptr;
-        if (ExtractIconExA(iconPath.c_str(), 0, &large, nullptr, 1) == 1 && large) {
+        if (ExtractIconEx(iconPath.c_str(), 0, &large, nullptr, 1) == 1 && large) {
             if (m_bOwnIcon && m_hIcon) DestroyIcon(m_hIcon);
             m_hIcon = large;
             m_bOwnIcon = TRUE;
