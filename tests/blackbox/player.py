@@ -41,7 +41,11 @@ class Disc:
     """A temporary disc folder holding a copy of the player."""
 
     def __init__(self, exe, build_dir):
-        self.root = tempfile.mkdtemp(prefix="disc_", dir=build_dir)
+        # The player cuts its command line at the first '-', so the disc must live in a folder without one:
+        # the system's temporary folder rather than a build tree that may be called "build/x-win64".
+        self.root = tempfile.mkdtemp(prefix="disc_")
+        if "-" in self.root:
+            raise RuntimeError(f"temporary folder {self.root} contains '-': set TMPDIR to a folder without one")
         self.exe = os.path.join(self.root, "Autorun.exe")
         shutil.copy(exe, self.exe)
 

@@ -2,6 +2,8 @@
 the user's language. Message box texts come from Wine's msgbox trace."""
 import argparse
 import os
+import re
+import time
 import subprocess
 import sys
 import tempfile
@@ -34,6 +36,23 @@ def project(systems=0x7F, message="", screens=0):
         "m_nVersionMajor": 2, "m_nVersionMinor": 0, "m_dwSystems": systems, "m_strSystemMessage": message,
         "m_listScreens": [{"m_strName": f"S{i}"} for i in range(screens)],
     })
+
+
+def shown_window_names(timeout=60, until=None):
+    """Names of the viewable top-level windows on the display, once `until` (a name) is among them."""
+    deadline = time.monotonic() + timeout
+    names = set()
+    while time.monotonic() < deadline:
+        tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+        names = set()
+        for wid, name in re.findall(r'^\s+(0x[0-9a-f]+) "([^"]*)"', tree, re.M):
+            info = subprocess.run(["xwininfo", "-id", wid], capture_output=True, text=True).stdout
+            if "IsViewable" in info:
+                names.add(name)
+        if until is None or until in names:
+            return names
+        time.sleep(0.3)
+    return names
 
 
 def wine_version(value):
@@ -124,6 +143,19 @@ class StartUp(unittest.TestCase):
             self.assertEqual(third.wait_for_box(), "first")
         finally:
             wine_version(None)
+
+    def test_start_index_picks_the_first_screen_and_a_bad_one_falls_back(self):
+        if not os.environ.get("DISPLAY"):
+            self.skipTest("needs the test run's display (the test command provides one)")
+        pack(project(screens=3), os.path.join(self.disc.root, "THREE.VDX"))
+        path = self.disc.windows_path("THREE.VDX")
+        for args, expected in (((path, "-1"), "S1"), ((path, "-7"), "S0"), ((path, "--1"), "S0")):
+            with self.subTest(args=args):
+                r = self.start(*args)
+                names = shown_window_names(until=expected)
+                self.assertIn(expected, names)
+                self.assertFalse({"S0", "S1", "S2"} - {expected} & names)
+                r.kill()
 
     def test_french_and_spanish_users_read_their_language(self):
         cases = {
