@@ -1,6 +1,7 @@
 #include "objects/GraphicSpline.h"
 
 #include "document/MediaTable.h"
+#include "objects/DrawLayers.h"
 
 CGraphicSpline::CGraphicSpline(const CGraphicObjectRecord& record) : CGraphicPolygon(record) {
     m_pNodes.reserve(CGraphicObjectRecord::m_pNodes.size());
@@ -23,6 +24,45 @@ std::vector<SplineNodeTangent> CGraphicSpline::CurveNodes() const {
     nodes.reserve(m_pNodes.size());
     for (const CNodeSpline& n : m_pNodes) nodes.push_back({n.m_dTangentX, n.m_dTangentY, n.m_bSmooth != 0});
     return nodes;
+}
+
+void CGraphicSpline::Draw(HDC dc) {
+    // The points made absolute, in a copy: drawing leaves the object as it is.
+    std::vector<SplinePoint> points = CurvePoints();
+    for (SplinePoint& p : points) p.x += m_rcBounds.left, p.y += m_rcBounds.top;
+    const std::vector<SplineNodeTangent> nodes = CurveNodes();
+
+    // The bounds come from a region, which is empty for a straight horizontal or vertical curve and leaves
+    // out the curve's last row and column; the clip test also takes the curve's own pixels.
+    RECT test = ToRECT(m_rcBounds);
+    if (points.size() >= 3) {
+        // The walk stops at the first sample, if there is one.
+        const bool hasSamples = !TraceSplineSamples(points, nodes, [](const SplineSample&) { return false; });
+        if (hasSamples) {
+            const SplineRect curve = SplineBounds(points, nodes);
+            RECT pixels{curve.left, curve.top, curve.right + 1, curve.bottom + 1};
+            UnionRect(&test, &test, &pixels);
+        }
+    }
+    if (!ClipBoxMeets(dc, ToRect(test))) return;
+
+    UniquePen pen(CreatePen(m_nPenStyle, 0, m_crBorder));
+    if (!pen) return;
+    SelectObjectScope usePen(dc, pen.get());
+    if (points.size() >= 3) {
+        // One LineTo per sample; each segment starts afresh on its first sample.
+        TraceSplineSamples(points, nodes, [dc](const SplineSample& s) {
+            if (s.t == 0)
+                MoveToEx(dc, s.pixel.x, s.pixel.y, nullptr);
+            else
+                LineTo(dc, s.pixel.x, s.pixel.y);
+            return true;
+        });
+    } else if (!points.empty()) {
+        std::vector<POINT> line;
+        for (const SplinePoint& p : points) line.push_back(POINT{p.x, p.y});
+        Polyline(dc, line.data(), int(line.size()));
+    }
 }
 
 void CGraphicSpline::GetBoundingRect(RECT* rc) const {

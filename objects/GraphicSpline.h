@@ -20,6 +20,8 @@ public:
     // The run-time nodes replace the record's node array (m_pNodes of the record stays empty).
     explicit CGraphicSpline(const CGraphicObjectRecord& record);
 
+    // The curve as a one-pixel line in the border colour; no fill, key colour or opacity.
+    void Draw(HDC dc) override;
     void GetBoundingRect(RECT* rc) const override;
     void Invalidate(HWND wnd) override;
     int HitTest(const POINT* pt) override;  // index of the segment hit, or -1
