@@ -3,11 +3,31 @@
 #include <algorithm>
 
 #include "document/MediaTable.h"
+#include "objects/DrawLayers.h"
 #include "render/Effects.h"
 
 CGraphicAniIcon::~CGraphicAniIcon() { m_reader.Reset(); }
 
 void CGraphicAniIcon::RecalcBounds() { BoundsFromCornerPoints(); }
+
+void CGraphicAniIcon::Draw(HDC dc) {
+    const Rect& b = m_rcBounds;
+    if (!ClipBoxMeets(dc, b)) return;
+
+    CDrawLayer image(dc, b.right - b.left, b.bottom - b.top);
+    if (!image) return;
+    // Whatever neither the picture nor the icon covers stays CUTOUT_KEY, which the ICON_KEY copy keeps.
+    image.Fill(CUTOUT_KEY);
+    if (m_pPicture) {
+        // The points are absolute: the box moved to the image's origin, the picture unscaled from its corner.
+        RECT box = CornerRect(m_pPoints);
+        OffsetRect(&box, -box.left, -box.top);
+        m_pPicture->Paint(image.dc(), &box, &box);
+    } else if (HICON icon = m_reader.GetStepIcon(m_nStep)) {
+        DrawIconEx(image.dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+    }
+    image.Release().DrawTransparent(dc, b.left, b.top, nullptr, ICON_KEY);
+}
 
 void CGraphicAniIcon::GetBoundingRect(RECT* rc) const {
     RECT r{0, 0, 0, 0};

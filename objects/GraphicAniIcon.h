@@ -11,6 +11,8 @@ public:
     ~CGraphicAniIcon() override;
 
     void RecalcBounds() override;  // corner points
+    // The step's picture (or, without one, its icon) with ICON_KEY transparent; no opacity, no border.
+    void Draw(HDC dc) override;
     void GetBoundingRect(RECT* rc) const override;
     int HitTest(const POINT* pt) override;
     void MoveBy(HWND wnd, int dx, int dy) override;
