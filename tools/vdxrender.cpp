@@ -12,12 +12,16 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/Handles.h"
+#include "app/RunningSystem.h"
+#include "app/SystemCheck.h"
 #include "document/AutorunDoc.h"
 #include "document/Project.h"
 #include "document/ViewObject.h"
+#include "render/Effects.h"
 #include "screen/ScreenPaint.h"
 
 namespace {
@@ -26,6 +30,20 @@ int Fail(const std::string& text, int code = 1) {
     std::fprintf(stderr, "vdxrender: %s\n", text.c_str());
     return code;
 }
+
+// MSIMG32.DLL as the player loads it at start-up, so that objects below full opacity blend here too;
+// freed on every way out.
+class Msimg32Scope {
+public:
+    Msimg32Scope() {
+        if (SystemHasMsimg32(RunningSystemVersion())) g_hMsimg32 = LoadLibraryA("MSIMG32.DLL");
+    }
+    ~Msimg32Scope() {
+        if (g_hMsimg32) FreeLibrary(std::exchange(g_hMsimg32, nullptr));
+    }
+    Msimg32Scope(const Msimg32Scope&) = delete;
+    Msimg32Scope& operator=(const Msimg32Scope&) = delete;
+};
 
 INT_PTR CALLBACK QuietDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
@@ -89,6 +107,7 @@ int main(int argc, char** argv) {
     const ProjectReadResult read = ReadProject(bytes);
     if (!read.Ok()) return Fail(project + ": " + (read.detail.empty() ? "not a project file" : read.detail));
 
+    const Msimg32Scope msimg32;
     CAutorunDoc doc;
     if (!doc.OnOpenDocument(project)) return Fail("cannot read " + project);
     // The same media pass as the player's, for every screen.
