@@ -120,39 +120,33 @@ void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLOR
     BitmapSelection selImage(image.get(), m_bitmap.get());
     if (!selImage) return;
 
-    // Mask (key -> white), inverse mask, work copy of the target, and a save of the image, which the
-    // masking overwrites.
+    // Mask (key -> white) and a work copy of the target. The image itself is only read.
     UniqueBitmap mask(CreateBitmap(w, h, 1, 1, nullptr));
-    UniqueBitmap inverse(CreateBitmap(w, h, 1, 1, nullptr));
     UniqueBitmap work(::CreateCompatibleBitmap(target, w, h));
-    UniqueBitmap save(::CreateCompatibleBitmap(target, w, h));
-    UniqueDC maskDC(CreateCompatibleDC(target)), inverseDC(CreateCompatibleDC(target));
-    UniqueDC workDC(CreateCompatibleDC(target)), saveDC(CreateCompatibleDC(target));
-    if (!mask || !inverse || !work || !save || !maskDC || !inverseDC || !workDC || !saveDC) return;
-    BitmapSelection selMask(maskDC.get(), mask.get()), selInverse(inverseDC.get(), inverse.get());
-    BitmapSelection selWork(workDC.get(), work.get()), selSave(saveDC.get(), save.get());
-    if (!selMask || !selInverse || !selWork || !selSave) return;
+    UniqueDC maskDC(CreateCompatibleDC(target)), workDC(CreateCompatibleDC(target));
+    if (!mask || !work || !maskDC || !workDC) return;
+    BitmapSelection selMask(maskDC.get(), mask.get()), selWork(workDC.get(), work.get());
+    if (!selMask || !selWork) return;
     // Monochrome-to-colour copies paint 0 bits in the target context's text colour and 1 bits in its
-    // background colour: black and white in fresh contexts, which the image context is as well.
+    // background colour: black and white here, so the mask becomes all ones where the key was.
     SetTextColor(workDC.get(), RGB(0, 0, 0));
     SetBkColor(workDC.get(), RGB(255, 255, 255));
 
-    BitBlt(saveDC.get(), 0, 0, w, h, image.get(), 0, 0, SRCCOPY);
     const COLORREF oldBk = SetBkColor(image.get(), key);
     BitBlt(maskDC.get(), 0, 0, w, h, image.get(), 0, 0, SRCCOPY);
     SetBkColor(image.get(), oldBk);
-    BitBlt(inverseDC.get(), 0, 0, w, h, maskDC.get(), 0, 0, NOTSRCCOPY);
 
+    // ((target ^ image) & mask) ^ image: the target where the key was, the image elsewhere; bit for bit
+    // what (target & mask) | (image & ~mask) gives, without an inverse mask or a change to the image.
     BitBlt(workDC.get(), 0, 0, w, h, target, x, y, SRCCOPY);
-    BitBlt(workDC.get(), 0, 0, w, h, maskDC.get(), 0, 0, SRCAND);  // background where the key was
-    BitBlt(image.get(), 0, 0, w, h, inverseDC.get(), 0, 0, SRCAND);  // image where it was not
-    BitBlt(workDC.get(), 0, 0, w, h, image.get(), 0, 0, SRCPAINT);
+    BitBlt(workDC.get(), 0, 0, w, h, image.get(), 0, 0, SRCINVERT);
+    BitBlt(workDC.get(), 0, 0, w, h, maskDC.get(), 0, 0, SRCAND);
+    BitBlt(workDC.get(), 0, 0, w, h, image.get(), 0, 0, SRCINVERT);
 
     if (opacity)
         AlphaCopy(target, x, y, w, h, workDC.get(), 0, 0, ConstantBlend(*opacity));  // key pixels blend with themselves
     else
         BitBlt(target, x, y, w, h, workDC.get(), 0, 0, SRCCOPY);
-    BitBlt(image.get(), 0, 0, w, h, saveDC.get(), 0, 0, SRCCOPY);
 }
 
 void CEffectBitmap::DrawBlended(HDC target, int opacity, int x, int y, const SIZE* size) const {

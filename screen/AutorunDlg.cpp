@@ -324,7 +324,7 @@ void CAutorunDlg::OnPaint() {
         IntersectClipRect(target, clip.left, clip.top, clip.right, clip.bottom);
     }
 
-    if (m_pScreen) PaintScreen(*m_pScreen, target, clip, m_hWnd);
+    if (m_pScreen) PaintScreen(*m_pScreen, target, clip, m_hWnd, mem ? &m_background : nullptr);
 
     if (mem) {
         for (HDC each : {target, dc}) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/Handles.h"
+#include "screen/ScreenPaint.h"
 #include "screen/Window.h"
 
 class CAutorunDoc;
@@ -66,6 +67,8 @@ public:
     SIZE m_sizeCenterOffset{0, 0};
     CAutorunDoc* m_pDoc;
     UniqueRgn m_pRgn;
+    // The background ready for repaints (see CScreenBackground).
+    CScreenBackground m_background;
     RECT m_rcWindow{};
     DWORD m_dwFrameFlags = 0;
     BOOL m_bEnterSoundWait = FALSE, m_bExitSoundWait = FALSE, m_bEnterSoundLoop = FALSE;

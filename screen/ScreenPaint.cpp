@@ -10,9 +10,49 @@ void DrawKinds(const CViewObject& screen, unsigned kinds, HDC dc) {
         if ((KindBit(object->m_nKind) & kinds) && object->m_bVisible) object->Draw(dc);
 }
 
-void PaintScreen(const CViewObject& screen, HDC dc, const RECT& clip, HWND wnd) {
-    FillScreenGradient(screen, dc, wnd);
-    if (screen.m_pBackground) screen.m_pBackground->Paint(dc, &clip, &clip);
+namespace {
+
+bool SameGradient(const GradientParams& a, const GradientParams& b) {
+    return a.m_crGradientFrom == b.m_crGradientFrom && a.m_crGradientTo == b.m_crGradientTo &&
+           a.m_nGradientType == b.m_nGradientType && a.m_nGradientCenterX == b.m_nGradientCenterX &&
+           a.m_nGradientCenterY == b.m_nGradientCenterY && a.m_nGradientRange == b.m_nGradientRange &&
+           a.m_nGradientAngle == b.m_nGradientAngle && a.m_nGradientSteps == b.m_nGradientSteps;
+}
+
+}  // namespace
+
+bool CScreenBackground::Paint(const CViewObject& screen, HDC dc, const RECT& clip, HWND wnd) {
+    RECT client{};
+    if (!GetClientRect(wnd, &client) || client.right <= 0 || client.bottom <= 0) return false;
+    const GradientParams gradient = GradientOf(screen);
+    const bool sizeFromPicture = screen.m_bSizeFromPicture != 0;
+    const void* picture = screen.m_pBackground.get();
+    const int bitsPixel = GetDeviceCaps(dc, BITSPIXEL);
+    UniqueDC mem(CreateCompatibleDC(dc));
+    if (!mem) return false;
+    if (!m_bitmap || !EqualRect(&client, &m_client) || !SameGradient(gradient, m_gradient) ||
+        sizeFromPicture != m_sizeFromPicture || picture != m_picture || bitsPixel != m_bitsPixel) {
+        m_bitmap.reset(CreateCompatibleBitmap(dc, client.right, client.bottom));
+        if (!m_bitmap) return false;
+        SelectObjectScope use(mem.get(), m_bitmap.get());
+        FillScreenGradient(screen, mem.get(), wnd);
+        if (screen.m_pBackground) screen.m_pBackground->Paint(mem.get(), &client, &client);
+        m_client = client;
+        m_gradient = gradient;
+        m_sizeFromPicture = sizeFromPicture;
+        m_picture = picture;
+        m_bitsPixel = bitsPixel;
+    }
+    SelectObjectScope use(mem.get(), m_bitmap.get());
+    return BitBlt(dc, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, mem.get(), clip.left,
+                  clip.top, SRCCOPY) != FALSE;
+}
+
+void PaintScreen(const CViewObject& screen, HDC dc, const RECT& clip, HWND wnd, CScreenBackground* background) {
+    if (!background || !background->Paint(screen, dc, clip, wnd)) {
+        FillScreenGradient(screen, dc, wnd);
+        if (screen.m_pBackground) screen.m_pBackground->Paint(dc, &clip, &clip);
+    }
     DrawKinds(screen, DRAW_PLAIN_BUTTONS_ICONS, dc);
     DrawKinds(screen, DRAW_POPUPS, dc);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/Handles.h"
+#include "render/Gradient.h"
 
 class CViewObject;
 class CGraphicObject;
@@ -18,10 +19,29 @@ inline constexpr unsigned DRAW_POPUPS = 0x08;               // kind 4
 // Draws the visible objects whose kind bit is in `kinds`, in list order.
 void DrawKinds(const CViewObject& screen, unsigned kinds, HDC dc);
 
+// A screen's background (the gradient over the client area, then the background picture) kept as a ready
+// bitmap: the gradient's bands and the picture are drawn once, and each repaint copies them in one BitBlt.
+// It is drawn again when the client size, the gradient, the picture or the display's format changes.
+class CScreenBackground {
+public:
+    // The same pixels on `clip` of `dc` as the gradient and the picture drawn there on a fresh (black)
+    // off-screen bitmap; false (nothing drawn) when the bitmap cannot be made.
+    bool Paint(const CViewObject& screen, HDC dc, const RECT& clip, HWND wnd);
+
+private:
+    UniqueBitmap m_bitmap;
+    RECT m_client{};
+    GradientParams m_gradient;
+    bool m_sizeFromPicture = false;
+    const void* m_picture = nullptr;
+    int m_bitsPixel = 0;
+};
+
 // Paints the screen into `dc` (client coordinates): background gradient, background picture on `clip`,
 // the plain objects, buttons and animated icons, then the pop-ups. `wnd` gives the client rectangle that
-// the background gradient spans.
-void PaintScreen(const CViewObject& screen, HDC dc, const RECT& clip, HWND wnd);
+// the background gradient spans. With `background`, the gradient and the picture come from it.
+void PaintScreen(const CViewObject& screen, HDC dc, const RECT& clip, HWND wnd,
+                 CScreenBackground* background = nullptr);
 
 // The client size the screen asks for: its background picture's size when it takes its size from the
 // picture (nothing when it has no picture: the size stays as it is), otherwise its m_rcWindow's size.
