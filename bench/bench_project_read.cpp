@@ -1,6 +1,7 @@
 // bench_project_read [MB]: writes a synthetic project of about MB megabytes (default 50), then times reading
 // its bytes from the file (the floor) against parsing them into records, in the same run, and the peak
-// memory of a fresh process that reads and parses the file (getrusage), against the file's size.
+// memory of a fresh process that reads and parses the file (getrusage), against the file's size: once with
+// the whole file in memory, once pulled through the reader's window as the player reads it.
 // Prints figures; never fails on speed or memory.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -97,11 +98,29 @@ long PeakKilobytes() {
     return usage.ru_maxrss;
 }
 
-// In a fresh process: read and parse once, then report the peak resident size and the size before.
-int MeasureMemory(const std::string& path) {
+// The player's way: the file pulled through the reader's window, never whole in memory.
+ProjectReadResult ReadStreamed(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return ProjectReadResult{ProjectStatus::OpenFailed};
+    std::fseek(f, 0, SEEK_END);
+    const size_t size = size_t(std::ftell(f));
+    std::fseek(f, 0, SEEK_SET);
+    ProjectReadResult r = ReadProject(size, [f](uint8_t* out, size_t n) { return std::fread(out, 1, n, f); });
+    std::fclose(f);
+    return r;
+}
+
+// In a fresh process: read and parse once (whole file in memory, or streamed), then report the peak
+// resident size and the size before.
+int MeasureMemory(const std::string& mode, const std::string& path) {
     long before = PeakKilobytes();
-    std::vector<uint8_t> bytes = ReadFile(path);
-    ProjectReadResult r = ReadProject(bytes);
+    ProjectReadResult r;
+    if (mode == "whole") {
+        std::vector<uint8_t> bytes = ReadFile(path);
+        r = ReadProject(bytes);
+    } else {
+        r = ReadStreamed(path);
+    }
     long after = PeakKilobytes();
     std::printf("%ld %ld %d\n", before, after, r.Ok() ? 1 : 0);
     return 0;
@@ -110,7 +129,7 @@ int MeasureMemory(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--measure") return MeasureMemory(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--measure") return MeasureMemory(argv[2], argv[3]);
     double targetMb = argc > 1 ? std::atof(argv[1]) : 50.0;
 
     CAutorunDocRecord doc;
@@ -133,7 +152,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t>().swap(file);
     std::printf("synthetic project: %.1f MB, %d screens of 40 objects\n", mb, screens);
 
-    double bestRead = 1e9, bestParse = 1e9;
+    double bestRead = 1e9, bestParse = 1e9, bestStream = 1e9;
     bool ok = true;
     for (int run = 0; run < 3; ++run) {
         auto t0 = Clock::now();
@@ -144,23 +163,31 @@ int main(int argc, char** argv) {
         ok = ok && r.Ok() && int(r.doc.m_listScreens.size()) == screens;
         bestRead = std::min(bestRead, std::chrono::duration<double>(t1 - t0).count());
         bestParse = std::min(bestParse, std::chrono::duration<double>(t2 - t1).count());
+        auto t3 = Clock::now();
+        ProjectReadResult streamed = ReadStreamed(path);
+        ok = ok && streamed.Ok() && int(streamed.doc.m_listScreens.size()) == screens;
+        bestStream = std::min(bestStream, std::chrono::duration<double>(Clock::now() - t3).count());
     }
     std::printf("read file bytes: %8.1f MB/s (%.3f s)\n", mb / bestRead, bestRead);
     std::printf("parse records:   %8.1f MB/s (%.3f s)  %s\n", mb / bestParse, bestParse, ok ? "" : "(PARSE FAILED)");
     std::printf("parse / read time: %.2f\n", bestParse / bestRead);
+    std::printf("streamed read+parse: %6.1f MB/s (%.3f s) = %.2f x (read + parse)\n", mb / bestStream, bestStream,
+                bestStream / (bestRead + bestParse));
 
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    FILE* child = popen(("\"" + self + "\" --measure \"" + path + "\"").c_str(), "r");
-    long before = 0, after = 0;
-    int parsed = 0;
-    if (child && std::fscanf(child, "%ld %ld %d", &before, &after, &parsed) == 3) {
-        std::printf("peak memory (fresh process): %.1f MB = %.2f x file size (process base %.1f MB)%s\n",
-                    double(after) / 1e3 * 1.024, double(after) * 1024.0 / (mb * 1e6), double(before) * 1.024 / 1e3,
-                    parsed ? "" : " (PARSE FAILED)");
-    } else {
-        std::printf("peak memory: not measured\n");
+    for (const char* mode : {"whole", "stream"}) {
+        FILE* child = popen(("\"" + self + "\" --measure " + mode + " \"" + path + "\"").c_str(), "r");
+        long before = 0, after = 0;
+        int parsed = 0;
+        if (child && std::fscanf(child, "%ld %ld %d", &before, &after, &parsed) == 3) {
+            std::printf("peak memory (fresh process, %s file): %.1f MB = %.2f x file size (process base %.1f MB)%s\n",
+                        mode, double(after) / 1e3 * 1.024, double(after) * 1024.0 / (mb * 1e6),
+                        double(before) * 1.024 / 1e3, parsed ? "" : " (PARSE FAILED)");
+        } else {
+            std::printf("peak memory (%s file): not measured\n", mode);
+        }
+        if (child) pclose(child);
     }
-    if (child) pclose(child);
     std::filesystem::remove(path);
     return 0;
 }

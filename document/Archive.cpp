@@ -1,5 +1,6 @@
 #include "document/Archive.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -133,33 +134,66 @@ void ArchiveReader::Require(size_t n, const char* what) {
                                            " bytes needed, " + std::to_string(Remaining()) + " left)");
 }
 
+ArchiveReader::ArchiveReader(size_t size, ArchiveSource source, size_t windowBytes)
+    : m_size(size), m_source(std::move(source)), m_window(std::max<size_t>(windowBytes, 64)) {
+    m_data = std::span<const uint8_t>(m_window.data(), 0);
+}
+
+const uint8_t* ArchiveReader::Refill(size_t n) {
+    // Bytes in memory were checked by Require; only a stream can run short here.
+    if (!m_source || n > m_window.size()) Fail(ArchiveErrorKind::Format, "the file ends inside a value");
+    const size_t kept = WindowLeft();
+    std::memmove(m_window.data(), m_data.data() + (m_pos - m_dataStart), kept);
+    size_t filled = kept;
+    const size_t wanted = std::min(m_window.size(), m_size - m_pos);
+    while (filled < wanted) {
+        const size_t got = m_source(m_window.data() + filled, wanted - filled);
+        if (got == 0) break;
+        filled += std::min(got, wanted - filled);
+    }
+    m_dataStart = m_pos;
+    m_data = std::span<const uint8_t>(m_window.data(), filled);
+    if (filled < n)
+        Fail(ArchiveErrorKind::Format, "the file ends at byte " + std::to_string(m_pos + filled) +
+                                           ", before the " + std::to_string(m_size) + " bytes it was said to have");
+    m_pos += n;
+    return m_data.data();
+}
+
+void ArchiveReader::Copy(uint8_t* out, size_t n) {
+    while (n > 0) {
+        size_t chunk = std::min(n, WindowLeft());
+        if (chunk == 0) chunk = std::min(n, std::max<size_t>(m_window.size(), 1));
+        std::memcpy(out, Take(chunk), chunk);
+        out += chunk;
+        n -= chunk;
+    }
+}
+
 uint8_t ArchiveReader::ReadByte() {
     Require(1, "a value");
-    return m_data[m_pos++];
+    return *Take(1);
 }
 
 uint16_t ArchiveReader::ReadWord() {
     Require(2, "a value");
-    uint16_t v = uint16_t(m_data[m_pos] | (m_data[m_pos + 1] << 8));
-    m_pos += 2;
-    return v;
+    const uint8_t* p = Take(2);
+    return uint16_t(p[0] | (p[1] << 8));
 }
 
 uint32_t ArchiveReader::ReadDword() {
     Require(4, "a value");
-    const uint8_t* p = m_data.data() + m_pos;
-    uint32_t v = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    m_pos += 4;
-    return v;
+    const uint8_t* p = Take(4);
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
 int32_t ArchiveReader::ReadInt() { return int32_t(ReadDword()); }
 
 double ArchiveReader::ReadDouble() {
     Require(8, "a value");
+    const uint8_t* p = Take(8);
     uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | m_data[m_pos + size_t(i)];
-    m_pos += 8;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[size_t(i)];
     double d;
     std::memcpy(&d, &bits, sizeof d);
     return d;
@@ -186,17 +220,20 @@ Point ArchiveReader::ReadPoint() {
 Block8 ArchiveReader::ReadBlock8() {
     Require(8, "a block");
     Block8 b;
-    std::memcpy(b.data(), m_data.data() + m_pos, 8);
-    m_pos += 8;
+    std::memcpy(b.data(), Take(8), 8);
     return b;
 }
 
 void ArchiveReader::ReadInts(int32_t* out, size_t count) {
     Require(count * 4, "a point list");
-    const uint8_t* p = m_data.data() + m_pos;
-    for (size_t i = 0; i < count; ++i, p += 4)
-        out[i] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
-    m_pos += count * 4;
+    while (count > 0) {
+        const size_t k = std::min(count, std::max<size_t>(WindowLeft() / 4, 1));
+        const uint8_t* p = Take(k * 4);
+        for (size_t i = 0; i < k; ++i, p += 4)
+            out[i] = int32_t(uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24));
+        out += k;
+        count -= k;
+    }
 }
 
 std::string ArchiveReader::ReadString() {
@@ -224,11 +261,16 @@ have_length:
     if (bytes > Remaining())
         Fail(ArchiveErrorKind::Format, "a string of " + std::to_string(length) +
                                            " characters runs past the end of the file");
-    const uint8_t* p = m_data.data() + m_pos;
-    m_pos += size_t(bytes);
-    if (!wide) return std::string(reinterpret_cast<const char*>(p), size_t(length));
+    if (!wide) {
+        std::string text(size_t(length), '\0');
+        Copy(reinterpret_cast<uint8_t*>(text.data()), text.size());
+        return text;
+    }
     std::u16string text(size_t(length), u'\0');
-    for (size_t i = 0; i < length; ++i) text[i] = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    for (char16_t& c : text) {
+        const uint8_t* p = Take(2);
+        c = char16_t(p[0] | (p[1] << 8));
+    }
     return Utf16ToAnsi(text);
 }
 
@@ -268,8 +310,9 @@ ArchiveObjectTag ArchiveReader::ReadObjectTag() {
         if (nameLength > kMaxClassNameLength)
             Fail(ArchiveErrorKind::Format, "class name of " + std::to_string(nameLength) + " characters");
         Require(nameLength, "a class name");
-        std::string_view name(reinterpret_cast<const char*>(m_data.data() + m_pos), nameLength);
-        m_pos += nameLength;
+        std::string nameBytes(nameLength, '\0');
+        Copy(reinterpret_cast<uint8_t*>(nameBytes.data()), nameLength);
+        const std::string_view name(nameBytes);
         int found = -1;
         for (int i = 0; i < kArchiveClassCount; ++i)
             if (kArchiveClassNames[size_t(i)] == name) found = i;

@@ -1,8 +1,9 @@
 // The project file's stream encoding (the class library's archive format), both directions, portable.
 //
-// ArchiveReader works over bytes already in memory and checks every read against the end, so a damaged file
-// gives an ArchiveError and never reads past the buffer. Every length, count or capacity is checked against
-// the bytes that remain BEFORE anything is allocated for it.
+// ArchiveReader works over bytes already in memory, or pulls a stream of known size through a bounded window
+// (so a large file never has to be held whole next to its records). It checks every read against the end,
+// so a damaged file gives an ArchiveError and never reads past the buffer. Every length, count or capacity is
+// checked against the bytes that remain BEFORE anything is allocated for it.
 // ArchiveWriter writes the canonical form (shortest prefixes, 16-bit counts below 0xFFFF, a class description
 // on a class's first use and its index afterwards); WriteForm can ask for the other legal forms, which
 // readers must accept as well.
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -56,14 +58,20 @@ struct ArchiveObjectTag {
     uint32_t index = 0;                               // Object: its index; Reference: the index referred to
 };
 
+// Gives up to `n` further bytes of a stream into `out` and returns how many; 0 at its end or on a read error.
+using ArchiveSource = std::function<size_t(uint8_t* out, size_t n)>;
+
 class ArchiveReader {
 public:
-    explicit ArchiveReader(std::span<const uint8_t> bytes) : m_data(bytes) {}
+    explicit ArchiveReader(std::span<const uint8_t> bytes) : m_data(bytes), m_size(bytes.size()) {}
     // The reader only borrows the bytes: a temporary buffer would be gone before the first read.
     explicit ArchiveReader(std::vector<uint8_t>&&) = delete;
+    // A stream that states its size up front (a file's size): counts and lengths are checked against it as
+    // against bytes in memory; a stream that then ends early is a format error.
+    ArchiveReader(size_t size, ArchiveSource source, size_t windowBytes = 64 * 1024);
 
     size_t Offset() const { return m_pos; }
-    size_t Remaining() const { return m_data.size() - m_pos; }
+    size_t Remaining() const { return m_size - m_pos; }
 
     uint8_t ReadByte();
     uint16_t ReadWord();
@@ -92,7 +100,23 @@ private:
     void RegisterObject(ArchiveClass cls, ArchiveObjectTag& tag);
     ArchiveClass ClassAtIndex(uint32_t index);
 
-    std::span<const uint8_t> m_data;
+    // The next `n` bytes (already known to be in the stream, n no larger than the window), then past them.
+    const uint8_t* Take(size_t n) {
+        const size_t at = m_pos - m_dataStart;
+        if (n > m_data.size() - at) return Refill(n);
+        m_pos += n;
+        return m_data.data() + at;
+    }
+    const uint8_t* Refill(size_t n);
+    // The next `n` bytes into `out`, window by window.
+    void Copy(uint8_t* out, size_t n);
+    size_t WindowLeft() const { return m_data.size() - (m_pos - m_dataStart); }
+
+    std::span<const uint8_t> m_data;  // the bytes at hand: all of them, or the window
+    size_t m_dataStart = 0;           // stream offset of m_data[0]
+    size_t m_size = 0;                // bytes in the whole stream
+    ArchiveSource m_source;
+    std::vector<uint8_t> m_window;
     size_t m_pos = 0;
     // Index -> what received it: a class id, or kObjectEntry. Entry 0 stands for null.
     static constexpr uint8_t kObjectEntry = 0xFF;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <new>
 
 #include "app/FileErrors.h"
@@ -19,26 +20,14 @@ void ReportFileError(DWORD error, const std::string& path) {
     ShowMessage(FormatFileError(text, AnsiToWide(path)), MB_ICONEXCLAMATION);
 }
 
-// Reads the whole file; false with the system's error code when a read fails.
-bool ReadAll(HANDLE file, std::vector<uint8_t>& bytes, DWORD& error) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) {
+// The file's size; false with the system's error code when it cannot be had.
+bool FileSize(HANDLE file, size_t& size, DWORD& error) {
+    LARGE_INTEGER li{};
+    if (!GetFileSizeEx(file, &li)) {
         error = GetLastError();
         return false;
     }
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 20));
-        DWORD got = 0;
-        if (!ReadFile(file, bytes.data() + done, chunk, &got, nullptr)) {
-            error = GetLastError();
-            return false;
-        }
-        if (got == 0) break;  // the file shrank while we read it: parse what is there
-        done += got;
-    }
-    bytes.resize(done);
+    size = static_cast<size_t>(li.QuadPart);
     return true;
 }
 
@@ -62,26 +51,33 @@ int CAutorunDoc::OnOpenDocument(const std::string& path) {
     DeleteContents();
     m_bModified = 1;
 
-    std::vector<uint8_t> bytes;
+    // The file is pulled through the reader's window as it is parsed, never held whole next to its records.
+    size_t size = 0;
     DWORD error = 0;
-    bool readOk = false;
-    try {
-        readOk = ReadAll(file.get(), bytes, error);
-    } catch (const std::bad_alloc&) {
+    if (!FileSize(file.get(), size, error)) {
         file.reset();
-        DeleteContents();
-        ShowMessage(LoadResString(IDS_FAILED_TO_OPEN_DOC), MB_ICONEXCLAMATION);
-        return FALSE;
-    }
-    file.reset();
-    if (!readOk) {
         DeleteContents();
         ReportFileError(error, path);
         return FALSE;
     }
 
-    if (!bytes.empty()) {
-        ProjectReadResult result = ReadProject(bytes);
+    if (size != 0) {
+        bool readFailed = false;
+        ProjectReadResult result = ReadProject(size, [&](uint8_t* out, size_t n) -> size_t {
+            DWORD got = 0;
+            if (!ReadFile(file.get(), out, static_cast<DWORD>(std::min<size_t>(n, 1u << 20)), &got, nullptr)) {
+                error = GetLastError();
+                readFailed = true;
+                return 0;
+            }
+            return got;
+        });
+        file.reset();
+        if (readFailed) {  // the system's reason, as for a file that cannot be opened
+            DeleteContents();
+            ReportFileError(error, path);
+            return FALSE;
+        }
         switch (result.status) {
         case ProjectStatus::Ok: break;
         case ProjectStatus::BadFile:  // wrong signature or version: refused without a message
@@ -117,7 +113,10 @@ int CAutorunDoc::OnOpenDocument(const std::string& path) {
 void CAutorunDoc::TakeRecord(CAutorunDocRecord&& record) {
     static_cast<CAutorunDocFields&>(*this) = std::move(static_cast<CAutorunDocFields&>(record));
     m_listScreens.reserve(record.m_listScreens.size());
-    for (auto& screen : record.m_listScreens) m_listScreens.push_back(std::make_unique<CViewObject>(screen));
+    for (auto& screen : record.m_listScreens) {
+        m_listScreens.push_back(std::make_unique<CViewObject>(screen));
+        screen = CViewObjectRecord{};  // each record freed once copied: the project is never held twice
+    }
 }
 
 void CAutorunDoc::DeleteContents() { m_listScreens.clear(); }

@@ -165,10 +165,10 @@ std::string_view ProjectStatusMessage(ProjectStatus status) {
     }
 }
 
-ProjectReadResult ReadProject(std::span<const uint8_t> bytes) {
+namespace {
+
+ProjectReadResult ReadWith(ArchiveReader& ar) {
     ProjectReadResult result;
-    if (bytes.empty()) return result;  // an empty file is not read at all
-    ArchiveReader ar(bytes);
     try {
         ReadDocument(ar, result);
     } catch (const ArchiveError& e) {
@@ -182,6 +182,27 @@ ProjectReadResult ReadProject(std::span<const uint8_t> bytes) {
     }
     if (!result.Ok()) result.doc = CAutorunDocRecord{};
     return result;
+}
+
+}  // namespace
+
+ProjectReadResult ReadProject(std::span<const uint8_t> bytes) {
+    if (bytes.empty()) return {};  // an empty file is not read at all
+    ArchiveReader ar(bytes);
+    return ReadWith(ar);
+}
+
+ProjectReadResult ReadProject(size_t size, ArchiveSource source, size_t windowBytes) {
+    if (size == 0) return {};
+    try {
+        ArchiveReader ar(size, std::move(source), windowBytes);
+        return ReadWith(ar);
+    } catch (const std::bad_alloc&) {  // not even the window
+        ProjectReadResult result;
+        result.status = ProjectStatus::OpenFailed;
+        result.detail = "out of memory";
+        return result;
+    }
 }
 
 std::vector<uint8_t> WriteProject(const CAutorunDocRecord& doc, WriteForm form) {

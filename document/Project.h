@@ -37,6 +37,9 @@ std::string_view ProjectStatusMessage(ProjectStatus status);
 // that does not belong in its list, and a point list whose count is negative or above its capacity are
 // refused with the format error, so every screen, object and node of a result is distinct and complete.
 ProjectReadResult ReadProject(std::span<const uint8_t> bytes);
+// The same for a file of `size` bytes pulled through a bounded window, so that the file is never held whole
+// next to its records (`windowBytes` at a time). A source that ends before `size` bytes gives the format error.
+ProjectReadResult ReadProject(size_t size, ArchiveSource source, size_t windowBytes = 64 * 1024);
 
 // Writes the record as a project file. Items that only files above version 1.01 store (the objects'
 // animation id and the value before it, the spline's node array) are written when the record's version is

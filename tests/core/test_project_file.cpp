@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -700,6 +702,51 @@ TEST(ProjectRoundTrip, EveryTruncationIsTheFormatError) {
             ASSERT_TRUE(r.doc.m_listScreens.empty());
         }
     }
+}
+
+// A stream over `bytes` that hands out at most `piece` bytes a call and stops after `limit` bytes.
+ArchiveSource PiecesOf(const Bytes& bytes, size_t piece, size_t limit = SIZE_MAX) {
+    return [&bytes, piece, limit, at = size_t(0)](uint8_t* out, size_t n) mutable {
+        const size_t k = std::min({n, piece, bytes.size() - at, limit - std::min(limit, at)});
+        std::memcpy(out, bytes.data() + at, k);
+        at += k;
+        return k;
+    };
+}
+
+// Read through a small window, in odd pieces, every form of a file gives what reading it whole gives: values
+// that straddle the window's edge, strings longer than the window and wide strings included.
+TEST(ProjectStream, WindowedReadEqualsTheWholeRead) {
+    CAutorunDocRecord doc = fixtures::RichProject();
+    doc.m_listScreens[0].m_strName = std::string(300, 'n');  // longer than the smallest window
+    for (WriteForm form : {WriteForm{}, WriteForm{true, true, true, true}}) {
+        const Bytes file = WriteProject(doc, form);
+        const ProjectReadResult whole = Read(file);
+        ASSERT_TRUE(whole.Ok()) << whole.detail;
+        for (size_t window : {64, 97, 4096, 1 << 20})
+            for (size_t piece : {1, 7, 1 << 20}) {
+                ProjectReadResult r = ReadProject(file.size(), PiecesOf(file, piece), window);
+                ASSERT_TRUE(r.Ok()) << window << "/" << piece << ": " << r.detail;
+                EXPECT_EQ(r.doc, whole.doc) << window << "/" << piece;
+            }
+    }
+}
+
+// The size given up front bounds every count and length, as the size of bytes in memory does; a stream that
+// ends before that size (a file cut while it is read, a read error) is the format error, never a partial document.
+TEST(ProjectStream, ShortStreamsAndOversizedCountsAreTheFormatError) {
+    const Bytes file = WriteProject(fixtures::RichProject(2, 0));
+    for (size_t cut : {size_t(1), size_t(40), file.size() / 2, file.size() - 1}) {
+        ProjectReadResult r = ReadProject(file.size(), PiecesOf(file, 5, cut), 64);
+        EXPECT_EQ(r.status, ProjectStatus::FormatError) << cut;
+        EXPECT_TRUE(r.doc.m_listScreens.empty()) << cut;
+    }
+    // A screen count larger than the rest of the stated size is refused before anything is read for it.
+    const Bytes counted = Header(2, 0, Concat({Word(0xFFFF), Dword(1000), NewClassTag("CViewObject")}));
+    ProjectReadResult r = ReadProject(counted.size(), PiecesOf(counted, 1 << 20), 64);
+    EXPECT_EQ(r.status, ProjectStatus::FormatError);
+    EXPECT_NE(r.detail.find("more than the rest of the file"), std::string::npos) << r.detail;
+    EXPECT_TRUE(ReadProject(0, PiecesOf(counted, 1)).Ok());  // no data, as for zero bytes in memory
 }
 
 // --------------------------------------------------------------------------------------------------------
