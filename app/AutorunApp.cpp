@@ -4,6 +4,7 @@
 #include "app/Messages.h"
 #include "app/RunningSystem.h"
 #include "app/SystemCheck.h"
+#include "render/Effects.h"
 #include "resources/resource.h"
 
 namespace {
@@ -13,7 +14,7 @@ bool EqualsNoCase(const std::string& a, const char* b) { return lstrcmpiA(a.c_st
 
 BOOL CAutorunApp::InitInstance(const std::string& commandLine) {
     // 1-2. Optional system libraries: the blending and fading functions are looked up in them later.
-    if (SystemHasMsimg32(RunningSystemVersion())) g_hMsimg32 = LoadLibraryA("MSIMG32.DLL");
+    LoadMsimg32();
     m_hUser32 = LoadLibraryA("USER32.DLL");
 
     // 3. Project path and start screen.
@@ -74,7 +75,7 @@ int CAutorunApp::ExitInstance() {
 }
 
 void CAutorunApp::FreeLibraries() {
-    if (g_hMsimg32) FreeLibrary(std::exchange(g_hMsimg32, nullptr));
+    FreeMsimg32();
     if (m_hUser32) FreeLibrary(std::exchange(m_hUser32, nullptr));
 }
 

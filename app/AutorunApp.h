@@ -36,6 +36,3 @@ private:
     void FreeLibraries();
     HINSTANCE m_hInstance;
 };
-
-// Module handle of MSIMG32.DLL, or null when the system is too old or it could not be loaded.
-extern HMODULE g_hMsimg32;

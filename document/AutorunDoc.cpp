@@ -124,9 +124,9 @@ void CAutorunDoc::DeleteContents() { m_listScreens.clear(); }
 void CAutorunDoc::GetPicturesFolder(std::string& folder) const { folder = ::GetPicturesFolder(m_strFolder); }
 
 int CAutorunDoc::FindScreenByName(const std::string& name) const {
-    std::vector<const CViewObject*> screens;
-    for (const auto& s : m_listScreens) screens.push_back(s.get());
-    return ::FindScreenByName(screens, name);
+    for (size_t i = 0; i < m_listScreens.size(); ++i)
+        if (m_listScreens[i]->m_strName == name) return static_cast<int>(i);  // byte for byte, first match
+    return -1;
 }
 
 CViewObject* CAutorunDoc::ScreenAt(int index) const {

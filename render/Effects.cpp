@@ -1,11 +1,20 @@
 #include "render/Effects.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "app/RunningSystem.h"
 #include "render/Blend.h"
 
 HMODULE g_hMsimg32 = nullptr;
+
+void LoadMsimg32() {
+    if (!g_hMsimg32 && SystemHasMsimg32(RunningSystemVersion())) g_hMsimg32 = LoadLibraryA("MSIMG32.DLL");
+}
+
+void FreeMsimg32() {
+    if (g_hMsimg32) FreeLibrary(std::exchange(g_hMsimg32, nullptr));
+}
 
 namespace {
 

@@ -14,6 +14,9 @@ constexpr COLORREF ICON_KEY = 0x020000;
 
 // MSIMG32.DLL, loaded at start-up on systems that have it; null otherwise. AlphaBlend is looked up in it.
 extern HMODULE g_hMsimg32;
+// Loads g_hMsimg32 on the systems that have the library (98, Me and every version from 5 on); frees it.
+void LoadMsimg32();
+void FreeMsimg32();
 
 // One GDI bitmap made for one drawing, deleted with the object. The Draw operations select it into a memory
 // context of their own, so it must not be selected into another context when they are called.

@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "app/Handles.h"
-#include "app/RunningSystem.h"
-#include "app/SystemCheck.h"
 #include "document/AutorunDoc.h"
 #include "document/Project.h"
 #include "document/ViewObject.h"
@@ -36,10 +34,10 @@ int Fail(const std::string& text, int code = 1) {
 class Msimg32Scope {
 public:
     Msimg32Scope() {
-        if (SystemHasMsimg32(RunningSystemVersion())) g_hMsimg32 = LoadLibraryA("MSIMG32.DLL");
+        LoadMsimg32();
     }
     ~Msimg32Scope() {
-        if (g_hMsimg32) FreeLibrary(std::exchange(g_hMsimg32, nullptr));
+        FreeMsimg32();
     }
     Msimg32Scope(const Msimg32Scope&) = delete;
     Msimg32Scope& operator=(const Msimg32Scope&) = delete;
