@@ -1,9 +1,9 @@
 #include "app/AutorunApp.h"
 
 #include "app/CommandLine.h"
-#include "app/Messages.h"
-#include "app/RunningSystem.h"
-#include "app/SystemCheck.h"
+#include "base/Messages.h"
+#include "base/RunningSystem.h"
+#include "base/SystemCheck.h"
 #include "render/Effects.h"
 #include "resources/resource.h"
 

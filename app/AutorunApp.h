@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/Handles.h"
-#include "document/AutorunDoc.h"
+#include "base/Handles.h"
+#include "objects/AutorunDoc.h"
 
 class CViewObject;
 

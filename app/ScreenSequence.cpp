@@ -2,8 +2,8 @@
 #include "app/ScreenSequence.h"
 
 #include "app/AutorunApp.h"
-#include "document/AutorunDoc.h"
-#include "document/ViewObject.h"
+#include "objects/AutorunDoc.h"
+#include "objects/ViewObject.h"
 #include "screen/AutorunDlg.h"
 
 namespace {

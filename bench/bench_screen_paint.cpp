@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Handles.h"
-#include "document/AutorunDoc.h"
-#include "document/ViewObject.h"
+#include "base/Handles.h"
+#include "objects/AutorunDoc.h"
+#include "objects/ViewObject.h"
 #include "render/Dib.h"
 #include "render/Effects.h"
 #include "screen/AutorunDlg.h"

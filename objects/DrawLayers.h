@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 #include "document/Records.h"
 #include "render/Effects.h"
 

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 #include "document/Records.h"
 #include "render/Dib.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 #include "render/AniFile.h"
 #include "render/Dib.h"
 

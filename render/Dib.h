@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 
 class CDib {
 public:

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "app/RunningSystem.h"
+#include "base/RunningSystem.h"
 #include "render/Blend.h"
 
 HMODULE g_hMsimg32 = nullptr;

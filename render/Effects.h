@@ -4,7 +4,7 @@
 #pragma once
 #include <windows.h>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 #include "render/Gradient.h"
 
 // Off-screen images are first filled with this colour; areas painted with it are made transparent again.

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "app/RunningSystem.h"
-#include "document/AutorunDoc.h"
+#include "base/RunningSystem.h"
+#include "objects/AutorunDoc.h"
 #include "document/MediaPaths.h"
-#include "document/ViewObject.h"
+#include "objects/ViewObject.h"
 #include "objects/GraphicObject.h"
 #include "resources/resource.h"
 #include "screen/ScreenPaint.h"

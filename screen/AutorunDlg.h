@@ -6,7 +6,7 @@
 #include <list>
 #include <string>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 #include "screen/ScreenPaint.h"
 #include "screen/Window.h"
 

@@ -1,6 +1,6 @@
 #include "screen/ScreenPaint.h"
 
-#include "document/ViewObject.h"
+#include "objects/ViewObject.h"
 #include "objects/GraphicObject.h"
 #include "render/Dib.h"
 #include "render/Effects.h"

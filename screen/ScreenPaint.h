@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 #include "render/Gradient.h"
 
 class CViewObject;

@@ -13,6 +13,11 @@ FUZZ_SECONDS=${FUZZ_SECONDS:-10}
 
 bash scripts/setup.sh
 
+# Trees of several checkouts share compiled objects when ccache is there (paths taken relative to the checkout).
+if command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$ROOT
+fi
+
 configure() { # configure DIR ARGS...
   local dir=$1; shift
   [ -f "$dir/build.ninja" ] || cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 ||

@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/Handles.h"
-#include "document/AutorunDoc.h"
+#include "base/Handles.h"
+#include "objects/AutorunDoc.h"
 #include "document/Project.h"
-#include "document/ViewObject.h"
+#include "objects/ViewObject.h"
 #include "render/Effects.h"
 #include "screen/ScreenPaint.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CommandLine.h"
-#include "app/SystemCheck.h"
+#include "base/SystemCheck.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Handles.h"
-#include "app/RunningSystem.h"
+#include "base/Handles.h"
+#include "base/RunningSystem.h"
 #include "objects/GraphicObject.h"
 #include "render/Effects.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 #include "render/AniFileReader.h"
 #include "render/Dib.h"
 #include "render/PackedDib.h"

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "app/Handles.h"
-#include "app/RunningSystem.h"
+#include "base/Handles.h"
+#include "base/RunningSystem.h"
 #include "render/Effects.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "ani_bytes.h"
 #include "document/MediaPaths.h"
-#include "document/ViewObject.h"
+#include "objects/ViewObject.h"
 #include "objects/ControlButton.h"
 #include "objects/GraphicAniIcon.h"
 #include "objects/GraphicImage.h"

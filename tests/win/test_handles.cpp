@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Handles.h"
+#include "base/Handles.h"
 
 TEST(Handles, GdiOwnersDeleteTheirObjectOnce) {
     HRGN raw = nullptr;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/FileErrors.h"
-#include "app/Messages.h"
+#include "base/FileErrors.h"
+#include "base/Messages.h"
 #include "resources/resource.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/RunningSystem.h"
+#include "base/RunningSystem.h"
 #include "app/ScreenSequence.h"
-#include "document/AutorunDoc.h"
-#include "document/ViewObject.h"
+#include "objects/AutorunDoc.h"
+#include "objects/ViewObject.h"
 #include "screen/AutorunDlg.h"
 
 namespace {

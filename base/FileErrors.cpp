@@ -1,4 +1,4 @@
-#include "app/FileErrors.h"
+#include "base/FileErrors.h"
 
 FileErrorCause FileErrorCauseFromSystemError(uint32_t error) {
     // System error codes (winerror.h), spelled out so that this stays portable.

@@ -1,6 +1,6 @@
 // The running system's version: read once from the system, or set by a test.
 #pragma once
-#include "app/SystemCheck.h"
+#include "base/SystemCheck.h"
 
 // The version the player acts on; the first call asks GetVersionEx.
 const SystemVersion& RunningSystemVersion();

@@ -1,4 +1,4 @@
-#include "app/SystemCheck.h"
+#include "base/SystemCheck.h"
 
 namespace {
 struct SystemEntry {

@@ -1,4 +1,4 @@
-#include "app/Messages.h"
+#include "base/Messages.h"
 
 std::wstring LoadResString(UINT id) {
     // With a zero buffer size LoadStringW hands out a pointer into the resource itself.

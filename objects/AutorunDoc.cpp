@@ -1,15 +1,15 @@
-#include "document/AutorunDoc.h"
+#include "objects/AutorunDoc.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <new>
 
-#include "app/FileErrors.h"
-#include "app/Handles.h"
-#include "app/Messages.h"
+#include "base/FileErrors.h"
+#include "base/Handles.h"
+#include "base/Messages.h"
 #include "document/Project.h"
-#include "document/ViewObject.h"
+#include "objects/ViewObject.h"
 #include "resources/resource.h"
 
 namespace {

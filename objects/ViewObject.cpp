@@ -1,4 +1,4 @@
-#include "document/ViewObject.h"
+#include "objects/ViewObject.h"
 
 #include "document/MediaTable.h"
 

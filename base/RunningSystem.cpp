@@ -1,4 +1,4 @@
-#include "app/RunningSystem.h"
+#include "base/RunningSystem.h"
 
 #include <windows.h>
 
