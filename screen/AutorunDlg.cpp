@@ -140,6 +140,15 @@ BOOL CAutorunDlg::OnInitDialog() {
         SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     }
 
+    AnimationWindow animation;
+    animation.wnd = m_hWnd;
+    animation.endMessage = WM_ENDANIMATION;
+    animation.mci = m_hWndMCI;
+    animation.stopEvent = m_hStopEvent.get();
+    animation.finishSemaphore = m_hThreadSemaphore.get();
+    animation.paintSemaphore = m_hPaintSemaphore.get();
+    animation.lock = &m_csAnimation;
+    m_animations.Attach(animation);
     StartOpeningAnimations();
 
     BringWindowToTop(m_hWnd);
@@ -248,9 +257,14 @@ void CAutorunDlg::SetUpScreen() {
     UpdateWindow(m_hWnd);
 }
 
-void CAutorunDlg::StartAnimation(CGraphicObject* object) {
-    // One worker per run; the animation engine creates its record here.
-    (void)object;
+void CAutorunDlg::StartAnimation(CGraphicObject* object) { m_animations.Start(object); }
+
+BOOL CAutorunDlg::IsAnimationRunning(const CGraphicObject* object) const {
+    return m_animations.IsAnimationRunning(object) ? TRUE : FALSE;
+}
+
+void CAutorunDlg::RunEndAction(CGraphicObject*) {
+    // The action handling runs the object's action (with its click sound) here.
 }
 
 void CAutorunDlg::PlayEnterSound() {
@@ -445,12 +459,10 @@ void CAutorunDlg::FadeStep() {
 // --- end of the window ---
 
 void CAutorunDlg::StopAnimationThreads() {
-    // Every worker of this window stops at its next step and releases the finish semaphore once; the
-    // animation engine frees its records here. A bounded wait keeps a lost release from hanging the player.
+    // Every worker of this window stops at its next step; the wait ends when each has ended (not on the
+    // finish semaphore, whose count stops at 100 however many runs a screen has seen).
     if (m_hStopEvent) SetEvent(m_hStopEvent.get());
-    for (int i = 0; i < m_nThreads && m_hThreadSemaphore; ++i)
-        if (WaitForSingleObject(m_hThreadSemaphore.get(), 10000) != WAIT_OBJECT_0) break;
-    m_nThreads = 0;
+    m_animations.StopAll();
 }
 
 void CAutorunDlg::OnDestroy() {
@@ -478,6 +490,6 @@ bool CAutorunDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     return false;
 }
 
-void CAutorunDlg::OnEndAnimation(WPARAM, LPARAM) {
-    // The animation engine frees the finished run's record and runs the object's own action here.
+void CAutorunDlg::OnEndAnimation(WPARAM, LPARAM record) {
+    m_animations.Finish(record, [this](CGraphicObject* object) { RunEndAction(object); });
 }

@@ -6,6 +6,7 @@
 #include <list>
 #include <string>
 
+#include "animation/AnimationRunner.h"
 #include "base/Handles.h"
 #include "screen/ScreenPaint.h"
 #include "screen/Window.h"
@@ -14,7 +15,6 @@ class CAutorunDoc;
 class CViewObject;
 class CGraphicObject;
 class CControlButton;
-class CAnimationThread;
 
 class CAutorunDlg : public CWindow {
 public:
@@ -28,8 +28,12 @@ public:
     // Applies the screen's frame, size, caption, transition, entry sound, icon and region.
     void SetUpScreen();
 
-    // Starts an animation thread for `object` (the animation engine fills this in).
+    // Starts an animation worker for `object` (a motion path or an animated icon).
     void StartAnimation(CGraphicObject* object);
+    // True when a run of `object` has begun and not yet ended (its end action not yet run).
+    BOOL IsAnimationRunning(const CGraphicObject* object) const;
+    // Runs the object's own action when its animation has ended (the action handling fills this in).
+    void RunEndAction(CGraphicObject* object);
 
     // Sounds of the screen (the sound player fills these in).
     void PlayEnterSound();
@@ -60,10 +64,10 @@ public:
     CAutorunDlg* m_pPrevDlg;
     UniqueKernelHandle m_hStopEvent;
     UniqueKernelHandle m_hThreadSemaphore;
-    int m_nThreads = 0;
-    std::list<CAnimationThread*> m_listThreads;
     CriticalSection m_csAnimation;
     UniqueKernelHandle m_hPaintSemaphore;
+    // The workers; declared after the handles they use, so that it ends (and waits) before they close.
+    CAnimationRunner m_animations;
     SIZE m_sizeCenterOffset{0, 0};
     CAutorunDoc* m_pDoc;
     UniqueRgn m_pRgn;
