@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Makes the demo disc's media: pictures drawn here as 24-bit BMPs, turned into the other picture formats
-with ImageMagick's `convert`, the window icon, a text file, a click sound and a cursor. Everything is drawn
+with ImageMagick's `convert`, the window icon, text files, the sounds (WAV tones, one MP3 made with `lame`, one
+MIDI file) and a cursor. Everything is drawn
 from formulas, so the same files come out on every run.
 
 usage: make_media.py DISC_FOLDER   (writes DISC_FOLDER/Pictures, Texts, Sounds, Cursors)"""
@@ -96,17 +97,30 @@ def popup(x, y):
     return (255, 255, 200)
 
 
-def write_wav(path):
-    rate = 11025
+def write_tone(path, freq, ms, rate=22050, volume=0.35):
+    """16-bit mono WAV: one sine tone with short fades, so each sound of the disc is told apart by its pitch
+    (the scripted tour reports which ones it heard)."""
+    n = rate * ms // 1000
+    ramp = rate // 100
     frames = bytearray()
-    for i in range(rate // 10):  # 100 ms at 880 Hz, fading out
-        v = int(100 * math.sin(2 * math.pi * 880 * i / rate) * (1 - i / (rate / 10)))
-        frames.append(128 + v)
+    for i in range(n):
+        gain = volume * min(1.0, i / ramp, (n - 1 - i) / ramp)
+        frames += struct.pack("<h", int(32767 * gain * math.sin(2 * math.pi * freq * i / rate)))
     with wave.open(path, "wb") as w:
         w.setnchannels(1)
-        w.setsampwidth(1)
+        w.setsampwidth(2)
         w.setframerate(rate)
         w.writeframes(bytes(frames))
+
+
+def write_midi(path):
+    """Format-0 MIDI file: a rising C major arpeggio, a quarter note each at 120 beats a minute."""
+    track = bytearray((0x00, 0xC0, 0x00))  # piano
+    for note in (60, 64, 67, 72):
+        track += bytes((0x00, 0x90, note, 96, 0x83, 0x60, 0x80, note, 0))
+    track += bytes((0x00, 0xFF, 0x2F, 0x00))
+    with open(path, "wb") as f:
+        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track)
 
 
 def write_cursor(path):
@@ -162,7 +176,18 @@ def main(disc):
 
     with open(os.path.join(disc, "Texts", "welcome.txt"), "w", newline="\r\n") as f:
         f.write("Welcome to the demo disc.\nEvery line of this text comes from Texts\\welcome.txt.\n")
-    write_wav(os.path.join(disc, "Sounds", "click.wav"))
+    with open(os.path.join(disc, "Texts", "readme.txt"), "w", newline="\r\n") as f:
+        f.write("Demo disc\n\nThis document was opened by the Read me button of the first screen.\n")
+    sounds = os.path.join(disc, "Sounds")
+    # Each moment has its pitch: entry 440 / 770, hover 660, click 880, exit 550; the MP3 990.
+    for name, freq, ms in (("welcome.wav", 440, 600), ("gradients.wav", 770, 500), ("hover.wav", 660, 120),
+                           ("click.wav", 880, 150), ("goodbye.wav", 550, 400)):
+        write_tone(os.path.join(sounds, name), freq, ms)
+    mp3_source = os.path.join(sounds, "shaped.tmp.wav")
+    write_tone(mp3_source, 990, 600)
+    subprocess.run(["lame", "--quiet", mp3_source, os.path.join(sounds, "shaped.mp3")], check=True)
+    os.remove(mp3_source)
+    write_midi(os.path.join(sounds, "tune.mid"))
     write_cursor(os.path.join(disc, "Cursors", "arrow.cur"))
 
 

@@ -184,7 +184,9 @@ def main():
     work = args.work or os.path.join(os.path.abspath(args.tools), "..", "scenarios")
     os.makedirs(work, exist_ok=True)
     runner = Runner(os.path.abspath(args.tools), os.path.abspath(args.wine_run), os.path.abspath(work))
-    cases = args.cases or sorted(d for d in os.listdir(HERE) if os.path.exists(os.path.join(HERE, d, "project.json")))
+    # Folders with an input script belong to run_input.py.
+    cases = args.cases or sorted(d for d in os.listdir(HERE) if os.path.exists(os.path.join(HERE, d, "project.json"))
+                                 and not os.path.exists(os.path.join(HERE, d, "input.txt")))
     failed = 0
     xvfb = start_display()
     try:
