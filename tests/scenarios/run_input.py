@@ -370,6 +370,12 @@ class Session:
     def xdo(self, *args):
         run(["xdotool", *args])
 
+    def pointer_to(self, x, y):
+        """Moves the pointer; `--sync` waits for the motion, so it is used only when the pointer has to move."""
+        here = dict(kv.split(":") for kv in run(["xdotool", "getmouselocation"]).split() if ":" in kv)
+        if (here.get("x"), here.get("y")) != (str(x), str(y)):
+            self.xdo("mousemove", "--sync", str(x), str(y))
+
     def focus(self):
         if self.window:
             subprocess.run(["xdotool", "windowfocus", "--sync", str(self.window[0])], capture_output=True, timeout=10)
@@ -496,6 +502,8 @@ class Session:
         cmd, args = words[0], words[1:]
         if self.verbose and cmd != "say":
             print(f"  > {line}", flush=True)
+        if os.environ.get("AUTORUN_INPUT_TRACE"):
+            print(f"  {time.monotonic():.2f} > {line}", flush=True)
         if cmd == "option":
             if args[0] == "no-wave-device":
                 self.options["wave"] = False
@@ -521,28 +529,28 @@ class Session:
                 self.start(index)
                 self.wait_screen(name)
         elif cmd == "move":
-            self.xdo("mousemove", "--sync", *self.at(*args))
+            self.pointer_to(*self.at(*args))
         elif cmd in ("press", "release"):
             if args:
-                self.xdo("mousemove", "--sync", *self.at(*args))
+                self.pointer_to(*self.at(*args))
             self.xdo("mousedown" if cmd == "press" else "mouseup", "1")
         elif cmd == "click":
-            self.xdo("mousemove", "--sync", *self.at(*args))
+            self.pointer_to(*self.at(*args))
             self.xdo("mousedown", "1")
             self.xdo("mouseup", "1")
         elif cmd == "dblclick":
-            self.xdo("mousemove", "--sync", *self.at(*args))
+            self.pointer_to(*self.at(*args))
             self.xdo("click", "--repeat", "2", "--delay", "60", "1")
         elif cmd == "drag":
             x1, y1, x2, y2 = map(int, args)
-            self.xdo("mousemove", "--sync", *self.at(x1, y1))
+            self.pointer_to(*self.at(x1, y1))
             self.xdo("mousedown", "1")
             start = self.at(x1, y1)
             for i in range(1, 6):
                 x = int(start[0]) + (x2 - x1) * i // 5
                 y = int(start[1]) + (y2 - y1) * i // 5
                 time.sleep(0.05)
-                self.xdo("mousemove", "--sync", str(x), str(y))
+                self.pointer_to(x, y)
             time.sleep(0.1)
             self.xdo("mouseup", "1")
         elif cmd == "key":
