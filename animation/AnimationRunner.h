@@ -22,6 +22,7 @@
 
 class CGraphicObject;
 class CAnimationRunner;
+class CSoundPlayer;
 
 // What a worker needs of the window that shows its object. The handles stay owned by the window, which
 // outlives every worker (StopAll waits for them before the window frees anything).
@@ -29,6 +30,7 @@ struct AnimationWindow {
     HWND wnd = nullptr;               // shows the objects and receives the end message
     UINT endMessage = 0;              // the registered ENDANIMATION message
     HWND mci = nullptr;               // plays MIDI and MP3 node sounds
+    CSoundPlayer* sounds = nullptr;   // the window's sounds: Play makes the MCI window when one needs it
     HANDLE stopEvent = nullptr;       // manual reset; signalled = every worker stops at its next step
     HANDLE finishSemaphore = nullptr; // released once by every worker as it ends
     HANDLE paintSemaphore = nullptr;  // one painter at a time: OnPaint or a path step

@@ -30,7 +30,9 @@ struct HandOver {
 };
 
 // Runs the local message loop of one screen window until it ends, Escape is pressed or the quit message
-// arrives. Every message goes to the screen window, whatever window it was meant for.
+// arrives. Every message goes to the screen window, whatever window it was meant for, except those of the
+// screen window's own child windows (the MCI window): handed to the screen window they would be lost to
+// their window, and its timers would arrive as the screen window's pop-up timers.
 void RunWindowLoop(CAutorunDlg& dlg) {
     MSG msg;
     for (;;) {
@@ -38,7 +40,7 @@ void RunWindowLoop(CAutorunDlg& dlg) {
         if (got == 0 || got == -1) return;  // the quit message
         if (dlg.m_hWnd) {
             if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return;
-            msg.hwnd = dlg.m_hWnd;
+            if (msg.hwnd != dlg.m_hWnd && !(msg.hwnd && IsChild(dlg.m_hWnd, msg.hwnd))) msg.hwnd = dlg.m_hWnd;
         }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);

@@ -5,18 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "actions/ActionText.h"
+#include "actions/Launch.h"
 #include "base/RunningSystem.h"
 #include "objects/AutorunDoc.h"
+#include "objects/ControlButton.h"
 #include "document/MediaPaths.h"
 #include "objects/ViewObject.h"
 #include "objects/GraphicObject.h"
 #include "resources/resource.h"
+#include "screen/AboutDlg.h"
+#include "screen/ScreenInput.h"
 #include "screen/ScreenPaint.h"
 
 namespace {
 
-constexpr UINT HOVER_TIMER = 1;
-constexpr UINT POPUP_TIMER = 2;
 constexpr UINT FADE_TIMER = 3;
 constexpr UINT FADE_PERIOD_MS = 20;
 
@@ -27,18 +30,6 @@ constexpr DWORD SHAPED_FRAME_MASK = 0xFF38FF7F;
 const UINT WM_ENDANIMATION = RegisterWindowMessageW(L"ENDANIMATION");
 
 using SetLayeredWindowAttributesFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
-
-// MCIWndCreate from MSVFW32.DLL, loaded on first use: importing it makes every start of the player
-// load the video-for-Windows libraries before the first screen can paint.
-HWND CreateMCIWindow(HWND parent, HINSTANCE instance, DWORD style) {
-    using MCIWndCreateFn = HWND(VFWAPIV*)(HWND, HINSTANCE, DWORD, LPCWSTR);
-    static const MCIWndCreateFn create = [] {
-        HMODULE vfw = LoadLibraryW(L"MSVFW32.DLL");  // kept for the life of the process
-        return vfw ? reinterpret_cast<MCIWndCreateFn>(reinterpret_cast<void*>(GetProcAddress(vfw, "MCIWndCreateW")))
-                   : nullptr;
-    }();
-    return create ? create(parent, instance, style, nullptr) : nullptr;
-}
 
 // ExtractIconExA from SHELL32.DLL, loaded on first use: only screens of projects with an icon file need it,
 // and importing it loads the shell's libraries before the first screen can paint.
@@ -94,7 +85,6 @@ CAutorunDlg::~CAutorunDlg() {
         delete m_pPrevDlg;
         m_pPrevDlg = nullptr;
     }
-    if (m_hCursor) DestroyCursor(m_hCursor);
     if (m_bOwnIcon && m_hIcon) DestroyIcon(m_hIcon);
 }
 
@@ -103,12 +93,9 @@ BOOL CAutorunDlg::Create(HINSTANCE instance, HWND owner) { return CreateDlg(inst
 BOOL CAutorunDlg::OnInitDialog() {
     CWindow::OnInitDialog();
 
-    // The hidden window that plays MIDI and MP3 sounds.
-    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(m_hWnd, GWLP_HINSTANCE));
-    m_hWndMCI = CreateMCIWindow(m_hWnd, instance, WS_CHILD | MCIWNDF_NOERRORDLG | MCIWNDF_NOMENU);
-    // MCIWndCreate makes a child visible by default. Kept visible, its WM_PAINT would be handed to this
-    // window by the screen loop, never validated, and would come back for ever, starving every timer.
-    if (m_hWndMCI) ShowWindow(m_hWndMCI, SW_HIDE);
+    // The hidden window that plays MIDI and MP3 sounds is made by the first such sound (CSoundPlayer).
+    m_sound.Attach(m_hWnd);
+    m_popups.Attach(m_hWnd, m_pScreen, [this] { return ButtonUnderCursor(); });
 
     SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
@@ -143,7 +130,8 @@ BOOL CAutorunDlg::OnInitDialog() {
     AnimationWindow animation;
     animation.wnd = m_hWnd;
     animation.endMessage = WM_ENDANIMATION;
-    animation.mci = m_hWndMCI;
+    animation.mci = m_sound.MciWindow();  // null until a sound needs it: workers play through `sounds`
+    animation.sounds = &m_sound;
     animation.stopEvent = m_hStopEvent.get();
     animation.finishSemaphore = m_hThreadSemaphore.get();
     animation.paintSemaphore = m_hPaintSemaphore.get();
@@ -162,8 +150,7 @@ void CAutorunDlg::StartOpeningAnimations() {
 }
 
 void CAutorunDlg::SetUpScreen() {
-    m_bPressed = FALSE;
-    m_pFocusButton = nullptr;
+    m_focus.Reset(IsShaped());
     if (!m_pScreen) return;
     CViewObject& screen = *m_pScreen;
     const bool shaped = screen.m_nShape == 1;
@@ -252,9 +239,8 @@ void CAutorunDlg::SetUpScreen() {
         SetWindowRgn(m_hWnd, nullptr, TRUE);
         InvalidateRect(m_hWnd, nullptr, TRUE);
     }
-    m_bClientPress = shaped ? FALSE : TRUE;
 
-    UpdateWindow(m_hWnd);
+    ::UpdateWindow(m_hWnd);
 }
 
 void CAutorunDlg::StartAnimation(CGraphicObject* object) { m_animations.Start(object); }
@@ -263,36 +249,218 @@ BOOL CAutorunDlg::IsAnimationRunning(const CGraphicObject* object) const {
     return m_animations.IsAnimationRunning(object) ? TRUE : FALSE;
 }
 
-void CAutorunDlg::RunEndAction(CGraphicObject*) {
-    // The action handling runs the object's action (with its click sound) here.
-}
+
+void CAutorunDlg::RunEndAction(CGraphicObject* object) { RunAction(object); }
 
 void CAutorunDlg::PlayEnterSound() {
-    // The sound player plays m_pScreen->m_strEnterSound here.
+    if (m_pScreen && IsMediaFile(m_pScreen->m_strEnterSound, MediaKind::Wave))
+        m_sound.Play(m_pScreen->m_strEnterSound, m_bEnterSoundWait, m_bEnterSoundLoop);
 }
 
 void CAutorunDlg::PlayExitSound() {
-    // The sound player plays m_pScreen->m_strExitSound here.
+    // The MCI window is closed by now: only a wave exit sound is heard.
+    if (m_pScreen && IsMediaFile(m_pScreen->m_strExitSound, MediaKind::Wave))
+        m_sound.Play(m_pScreen->m_strExitSound, m_bExitSoundWait, FALSE);
 }
 
-void CAutorunDlg::SetFocusButton(CControlButton* button) {
-    // The pointer handling moves the highlight here (timer 1, pop-up, button states).
-    m_pFocusButton = button;
+void CAutorunDlg::SetFocusButton(CControlButton* button) { m_focus.SetFocusButton(button); }
+
+void CAutorunDlg::RunAction(CGraphicObject* object) {
+    if (!object) return;
+    // Copies: the effect may end this window.
+    const int code = object->m_nAction;
+    const std::string sound = object->m_strClickSound, target = object->m_strTarget,
+                      parameters = object->m_strParameters;
+    const BOOL wait = object->m_bClickSoundWait;
+    const int animationId = object->m_nAnimationID;
+
+    if (actions::PlaysClickSound(code) && !sound.empty()) m_sound.Play(sound, wait, FALSE);
+
+    switch (actions::EffectOf(code)) {
+        case actions::Effect::PreviousScreen:
+            GoToScreen(m_nScreenIndex - 1);
+            break;
+        case actions::Effect::NextScreen:
+            GoToScreen(m_nScreenIndex + 1);
+            break;
+        case actions::Effect::NamedScreen:
+            GoToScreen(m_pDoc ? m_pDoc->FindScreenByName(target) : -1);
+            break;
+        case actions::Effect::RunProgram:
+            RunProgram(target, parameters);
+            break;
+        case actions::Effect::OpenFolder:
+            OpenPlayerFolder(m_hWnd);
+            break;
+        case actions::Effect::OpenDocument:
+            OpenDocument(m_hWnd, target, actions::PassesParameters(code) ? parameters : std::string());
+            break;
+        case actions::Effect::Quit:
+            OnCancel();
+            break;
+        case actions::Effect::StartAnimation: {
+            if (animationId == -1 || !m_pScreen) break;
+            CGraphicObject* animated = FindObjectByID(*m_pScreen, animationId);
+            // An animation does not run twice at the same time.
+            if (animated && !IsAnimationRunning(animated)) StartAnimation(animated);
+            break;
+        }
+        case actions::Effect::None:
+            break;
+    }
+}
+
+void CAutorunDlg::RunButtonAction(CControlButton* b) { RunAction(b); }
+
+void CAutorunDlg::GoToScreen(int index) {
+    if (!m_pDoc || index < 0 || size_t(index) >= m_pDoc->m_listScreens.size()) return;
+    m_pNextScreen = m_pDoc->m_listScreens[size_t(index)].get();
+    // A shaped screen hands its place to the next one; any other keeps what it was handed.
+    if (IsShaped()) GetWindowRect(m_hWnd, &m_rcPrevWindow);
+    OnOK();
 }
 
 void CAutorunDlg::OnOK() {
     m_bEnd = TRUE;
     m_nResult = 1;
-    if (m_pFocusButton) {
+    if (CControlButton* focus = m_focus.FocusButton()) {
         SetFocusButton(nullptr);
-        UpdateWindow(m_hWnd);
-        m_pFocusButton = nullptr;
+        focus->SetState(m_hWnd, focus::STATE_NORMAL, FALSE);
+        ::UpdateWindow(m_hWnd);
+        m_focus.ForgetFocusButton();
     }
 }
 
 void CAutorunDlg::OnCancel() {
     m_bEnd = TRUE;
     m_nResult = 2;
+}
+
+bool CAutorunDlg::IsShaped() const { return m_pScreen && m_pScreen->m_nShape == 1; }
+
+// --- pointer, keyboard and About box ---
+
+CControlButton* CAutorunDlg::ButtonAt(focus::Point pt) {
+    if (!m_pScreen) return nullptr;
+    // Animation workers move objects under this lock.
+    CriticalSection::Lock lock(m_csAnimation);
+    return ::ButtonAt(*m_pScreen, POINT{pt.x, pt.y});
+}
+
+CControlButton* CAutorunDlg::ButtonUnderCursor() {
+    POINT pt;
+    if (!GetCursorPos(&pt) || !ScreenToClient(m_hWnd, &pt)) return nullptr;
+    return ButtonAt(focus::Point{pt.x, pt.y});
+}
+
+CControlButton* CAutorunDlg::FirstButton() { return m_pScreen ? AsButton(m_pScreen->FirstButton()) : nullptr; }
+
+CControlButton* CAutorunDlg::NextButton(CControlButton* b) {
+    return m_pScreen ? AsButton(m_pScreen->NextButton(b)) : nullptr;
+}
+
+CControlButton* CAutorunDlg::PrevButton(CControlButton* b) {
+    return m_pScreen ? AsButton(m_pScreen->PrevButton(b)) : nullptr;
+}
+
+int CAutorunDlg::StateOf(CControlButton* b) { return b->m_nState; }
+
+void CAutorunDlg::SetState(CControlButton* b, int state) { b->SetState(m_hWnd, state, FALSE); }
+
+void CAutorunDlg::Repaint() { ::UpdateWindow(m_hWnd); }
+
+void CAutorunDlg::PlayHoverSound(CControlButton* b) {
+    if (!b->m_strHoverSound.empty()) m_sound.Play(b->m_strHoverSound, b->m_bHoverSoundWait, FALSE);
+}
+
+bool CAutorunDlg::DragFullWindows() {
+    BOOL on = FALSE;
+    SystemParametersInfoA(SPI_GETDRAGFULLWINDOWS, 0, &on, 0);
+    return on != FALSE;
+}
+
+void CAutorunDlg::SetDragFullWindows(bool on) {
+    // For this drag only: the user's profile is not written.
+    SystemParametersInfoA(SPI_SETDRAGFULLWINDOWS, on ? 1 : 0, nullptr, 0);
+}
+
+void CAutorunDlg::ShowAbout() {
+    CAboutDlg about(m_hWnd);
+    about.DoModal([this](MSG& msg) { return PreTranslateMessage(&msg) != FALSE; });
+}
+
+BOOL CAutorunDlg::PreTranslateMessage(MSG* msg) {
+    const WPARAM w = msg->wParam;
+    const unsigned word = w <= 0xFFFFFFFFu ? unsigned(w) : 0u;
+    if (m_focus.PreTranslate(msg->message == WM_KEYDOWN, word, GetKeyState(VK_SHIFT) < 0)) return TRUE;
+    // The dialog's own handling: it takes the dialog keys, so a key that highlighted the first button is
+    // not applied a second time by OnKeyDown.
+    return IsDialogMessageA(m_hWnd, msg);
+}
+
+void CAutorunDlg::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    if (m_focus.KeyDown(key, GetKeyState(VK_SHIFT) < 0) == focus::Then::Default)
+        Default(WM_KEYDOWN, key, MAKELPARAM(repeat, flags));
+}
+
+bool CAutorunDlg::OnNcHitTest(POINT, LRESULT& result) {
+    if (!IsShaped()) return false;
+    // A shaped screen is all caption: presses arrive in their non-client form and drag the window.
+    result = HTCAPTION;
+    return true;
+}
+
+bool CAutorunDlg::OnMouse(UINT message, WPARAM wParam, POINT pt) {
+    const bool nonClient = message == WM_NCMOUSEMOVE || message == WM_NCLBUTTONDOWN || message == WM_NCLBUTTONUP;
+    POINT client = pt;
+    if (nonClient) ScreenToClient(m_hWnd, &client);
+    const focus::Point at{client.x, client.y};
+    focus::Then then = focus::Then::Done;
+    switch (message) {
+        case WM_MOUSEMOVE:
+        case WM_NCMOUSEMOVE:
+            then = m_focus.Move(at, nonClient);
+            break;
+        case WM_LBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+            then = m_focus.Press(at, nonClient, IsShaped());
+            break;
+        case WM_NCLBUTTONUP:
+            m_focus.Release(at);
+            break;
+        case WM_LBUTTONUP:
+            then = focus::Then::Default;
+            break;
+        case WM_LBUTTONDBLCLK:
+            m_focus.DoubleClick();
+            then = focus::Then::Default;
+            break;
+        default:
+            return false;
+    }
+    if (then == focus::Then::Done) return true;
+    // The system's own handling (the move loop of a caption press, for one).
+    Default(message, wParam, MAKELPARAM(pt.x, pt.y));
+    return true;
+}
+
+BOOL CAutorunDlg::OnSetCursor(HWND, UINT, UINT) {
+    CControlButton* b = ButtonUnderCursor();
+    const std::string* file = nullptr;
+    if (b) {
+        if (b->m_strCursor.empty()) return FALSE;
+        file = &b->m_strCursor;
+    } else if (m_pScreen && !m_pScreen->m_strCursor.empty()) {
+        file = &m_pScreen->m_strCursor;
+    } else {
+        return FALSE;
+    }
+    // Loaded again at every message, the last one freed first.
+    m_hCursor.reset();
+    m_hCursor = LoadCursorFile(*file);
+    if (!m_hCursor) return FALSE;
+    SetCursor(m_hCursor.get());
+    return TRUE;
 }
 
 // --- painting ---
@@ -423,13 +591,8 @@ void CAutorunDlg::PrepareTransition() {
 
 void CAutorunDlg::OnTimer(UINT_PTR id) {
     KillTimer(m_hWnd, id);
-    if (id == m_nHoverTimer) {
-        m_nHoverTimer = 0;
-        OnHoverTimer();
-    } else if (id == m_nPopupTimer) {
-        m_nPopupTimer = 0;
-        OnPopupTimer();
-    } else if (id == m_nFadeTimer) {
+    if (m_popups.OnTimer(id)) return;
+    if (m_nFadeTimer && id == m_nFadeTimer) {
         FadeStep();
     }
 }
@@ -466,17 +629,11 @@ void CAutorunDlg::StopAnimationThreads() {
 }
 
 void CAutorunDlg::OnDestroy() {
-    if (m_hWndMCI) {
-        MCIWndStop(m_hWndMCI);
-        MCIWndClose(m_hWndMCI);
-        SendMessageW(m_hWndMCI, WM_CLOSE, 0, 0);
-        m_hWndMCI = nullptr;
-    }
+    m_sound.CloseMci();
     StopAnimationThreads();
-    for (UINT* timer : {&m_nHoverTimer, &m_nPopupTimer, &m_nFadeTimer}) {
-        if (*timer) KillTimer(m_hWnd, *timer);
-        *timer = 0;
-    }
+    m_popups.KillAll();
+    if (m_nFadeTimer) KillTimer(m_hWnd, m_nFadeTimer);
+    m_nFadeTimer = 0;
     PlayExitSound();
     CWindow::OnDestroy();
 }
@@ -485,6 +642,10 @@ bool CAutorunDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
     if (message == WM_ENDANIMATION && message != 0) {
         OnEndAnimation(wParam, lParam);
         result = 0;
+        return true;
+    }
+    if (message == CSoundPlayer::CreateMciMessage() && message != 0) {
+        result = reinterpret_cast<LRESULT>(m_sound.EnsureMciWindow());
         return true;
     }
     return false;

@@ -6,8 +6,11 @@
 #include <list>
 #include <string>
 
+#include "actions/Sound.h"
 #include "animation/AnimationRunner.h"
 #include "base/Handles.h"
+#include "screen/Focus.h"
+#include "screen/PopupTimers.h"
 #include "screen/ScreenPaint.h"
 #include "screen/Window.h"
 
@@ -16,7 +19,7 @@ class CViewObject;
 class CGraphicObject;
 class CControlButton;
 
-class CAutorunDlg : public CWindow {
+class CAutorunDlg : public CWindow, private focus::Host<CControlButton> {
 public:
     CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, BOOL center, const RECT& prevWindow, POINT regionCenter,
                 CAutorunDlg* prevDlg);
@@ -32,19 +35,30 @@ public:
     void StartAnimation(CGraphicObject* object);
     // True when a run of `object` has begun and not yet ended (its end action not yet run).
     BOOL IsAnimationRunning(const CGraphicObject* object) const;
-    // Runs the object's own action when its animation has ended (the action handling fills this in).
+    // Runs the object's own action when its animation has ended.
     void RunEndAction(CGraphicObject* object);
 
-    // Sounds of the screen (the sound player fills these in).
+    // Sounds of the screen: the entry sound at set-up, the exit sound at the end of WM_DESTROY.
     void PlayEnterSound();
     void PlayExitSound();
 
-    // Moves the keyboard and pointer highlight (the pointer handling fills this in).
+    // Moves the keyboard and pointer highlight: the pop-up timers, the button looks and the hover sound.
     void SetFocusButton(CControlButton* button);
+
+    // Runs the object's action: click sound first (not for animations), then the effect of its code.
+    void RunAction(CGraphicObject* object);
 
     // Ends the window: OK continues with m_pNextScreen, Cancel quits.
     void OnOK() override;
     void OnCancel() override;
+
+    // Seen before dispatch while the About box runs its modal loop; TRUE when handled.
+    BOOL PreTranslateMessage(MSG* msg);
+
+    // The window's collaborators, for the tests.
+    const focus::Focus<CControlButton>& FocusState() const { return m_focus; }
+    CSoundPlayer& Sounds() { return m_sound; }
+    CPopupTimers& Popups() { return m_popups; }
 
     // --- read by the screen loop ---
     CViewObject* m_pNextScreen = nullptr;
@@ -60,7 +74,6 @@ public:
     // --- the window's state (public for the handlers of the other screen parts and for tests) ---
     BOOL m_bOwnIcon = FALSE;
     BOOL m_bCenter;
-    HWND m_hWndMCI = nullptr;
     CAutorunDlg* m_pPrevDlg;
     UniqueKernelHandle m_hStopEvent;
     UniqueKernelHandle m_hThreadSemaphore;
@@ -79,18 +92,9 @@ public:
     HICON m_hIcon = nullptr;
     CViewObject* m_pScreen;
     int m_nScreenIndex = -1;
-    CControlButton* m_pFocusButton = nullptr;
-    BOOL m_bDefaultMouse = FALSE, m_bPressed = FALSE, m_bClientPress = FALSE;
-    BOOL m_bDragFullWindows = FALSE;
-    HCURSOR m_hCursor = nullptr;
-    UINT m_nHoverTimer = 0, m_nPopupTimer = 0, m_nFadeTimer = 0;
-    CControlButton* m_pHoverButton = nullptr;
-    CGraphicObject* m_pPopupObject = nullptr;
-    CControlButton* m_pImmediateButton = nullptr;
+    UINT m_nFadeTimer = 0;
     int m_nAlpha = 0, m_nAlphaStep = 0;
     int m_nTransition = 0;
-    std::string m_strTyped;
-    int m_nClicks = 0;
     BOOL m_bLayeredOK = FALSE;
     BOOL m_bWin4 = FALSE;
 
@@ -108,6 +112,10 @@ protected:
     BOOL OnQueryNewPalette() override;
     void OnPaletteChanged(HWND changer) override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    BOOL OnSetCursor(HWND wnd, UINT hitTest, UINT message) override;
+    bool OnMouse(UINT message, WPARAM wParam, POINT pt) override;
+    bool OnNcHitTest(POINT screenPt, LRESULT& result) override;
     // The registered ENDANIMATION message: a worker's run has ended.
     void OnEndAnimation(WPARAM objectId, LPARAM record);
 
@@ -126,7 +134,31 @@ private:
     // Stops this window's animation threads and releases the synchronisation objects.
     void StopAnimationThreads();
 
-    // Hooks of the pop-up timers (1 and 2) for the pointer and pop-up handling.
-    void OnHoverTimer() {}
-    void OnPopupTimer() {}
+    // Go to the screen at `index` (codes 1, 2, 6): nothing when there is none.
+    void GoToScreen(int index);
+    // The button under the cursor (timer 1 and WM_SETCURSOR).
+    CControlButton* ButtonUnderCursor();
+    bool IsShaped() const;
+
+    // focus::Host
+    CControlButton* ButtonAt(focus::Point pt) override;
+    CControlButton* FirstButton() override;
+    CControlButton* NextButton(CControlButton* b) override;
+    CControlButton* PrevButton(CControlButton* b) override;
+    int StateOf(CControlButton* b) override;
+    void SetState(CControlButton* b, int state) override;
+    void Repaint() override;
+    void RunButtonAction(CControlButton* b) override;
+    void PlayHoverSound(CControlButton* b) override;
+    void HidePopupOfOther(CControlButton* b) override { m_popups.HidePopupOfOther(b); }
+    void KillHoverTimer() override { m_popups.KillHoverTimer(); }
+    void ArmHoverTimer(CControlButton* b) override { m_popups.Arm(b); }
+    bool DragFullWindows() override;
+    void SetDragFullWindows(bool on) override;
+    void ShowAbout() override;
+
+    focus::Focus<CControlButton> m_focus{*this};
+    CSoundPlayer m_sound;
+    CPopupTimers m_popups;
+    UniqueCursor m_hCursor;
 };

@@ -117,7 +117,7 @@ TEST(ScreenWindow, ShapedScreenIgnoresEveryFrameBit) {
     const DWORD style = DWORD(GetWindowLongW(dlg->m_hWnd, GWL_STYLE));
     EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU), 0u);
     EXPECT_EQ(dlg->m_dwFrameFlags, (0x00CF0080u | 0x00070000u) & 0xFF38FF7Fu);
-    EXPECT_FALSE(dlg->m_bClientPress);
+    EXPECT_FALSE(dlg->FocusState().ClientPress());
 }
 
 // Membership of client points in the window's region (window and client coincide on shaped screens).

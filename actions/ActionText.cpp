@@ -1,0 +1,57 @@
+#include "actions/ActionText.h"
+
+namespace actions {
+
+Effect EffectOf(int code) {
+    switch (code) {
+        case 1: return Effect::PreviousScreen;
+        case 2: return Effect::NextScreen;
+        case 3: return Effect::RunProgram;
+        case 4: return Effect::OpenFolder;
+        case 5:
+        case 8:
+        case 9: return Effect::OpenDocument;
+        case 6: return Effect::NamedScreen;
+        case 7: return Effect::Quit;
+        case 10:
+        case 11: return Effect::StartAnimation;
+        default: return Effect::None;
+    }
+}
+
+bool PlaysClickSound(int code) { return code >= 1 && code <= 9; }
+
+bool PassesParameters(int code) { return code == 8 || code == 9; }
+
+std::string FolderOf(std::string_view moduleFile) {
+    const size_t slash = moduleFile.rfind('\\');
+    return slash == std::string_view::npos ? std::string() : std::string(moduleFile.substr(0, slash + 1));
+}
+
+std::string ProgramCommandLine(std::string_view playerFolder, std::string_view target, std::string_view parameters) {
+    std::string command = "\"";
+    if (target.find(':') == std::string_view::npos) command += playerFolder;
+    command += target;
+    command += '"';
+    if (!parameters.empty()) {
+        command += ' ';
+        command += parameters;
+    }
+    return command;
+}
+
+std::string_view ExtensionOf(std::string_view path) {
+    const size_t dot = path.rfind('.');
+    const size_t sep = path.find_last_of("\\/");
+    if (dot == std::string_view::npos || (sep != std::string_view::npos && dot < sep)) return {};
+    return path.substr(dot + 1);
+}
+
+bool IsWaveFile(std::string_view path) {
+    const std::string_view ext = ExtensionOf(path);
+    if (ext.size() != 3) return false;
+    auto up = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return up(ext[0]) == 'W' && up(ext[1]) == 'A' && up(ext[2]) == 'V';
+}
+
+}  // namespace actions

@@ -1,0 +1,46 @@
+#include "actions/Launch.h"
+
+#include <shellapi.h>
+
+#include "actions/ActionText.h"
+
+namespace {
+
+// SHELL32.DLL on first use: importing it loads the shell's libraries at every start of the player.
+HINSTANCE ShellOpen(HWND wnd, const char* file, const char* parameters, const char* directory) {
+    using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
+    static const ShellExecuteFn execute = [] {
+        HMODULE shell = LoadLibraryA("SHELL32.DLL");  // kept for the life of the process
+        return shell ? reinterpret_cast<ShellExecuteFn>(reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteA")))
+                     : nullptr;
+    }();
+    return execute ? execute(wnd, "open", file, parameters, directory, SW_SHOWNORMAL) : nullptr;
+}
+
+std::string ModuleFileName() {
+    // Wider than the classic 255/260 characters: a longer path must not lose its end.
+    char name[1024];
+    const DWORD n = GetModuleFileNameA(nullptr, name, sizeof name);
+    if (n == 0 || n >= sizeof name) return {};
+    return std::string(name, n);
+}
+
+}  // namespace
+
+std::string PlayerFolder() { return actions::FolderOf(ModuleFileName()); }
+
+std::string RunProgram(const std::string& target, const std::string& parameters) {
+    const std::string command = actions::ProgramCommandLine(PlayerFolder(), target, parameters);
+    WinExec(command.c_str(), SW_SHOWNORMAL);
+    return command;
+}
+
+void OpenPlayerFolder(HWND wnd) {
+    const std::string folder = PlayerFolder();
+    if (folder.empty()) return;
+    ShellOpen(wnd, nullptr, nullptr, folder.c_str());
+}
+
+void OpenDocument(HWND wnd, const std::string& target, const std::string& parameters) {
+    ShellOpen(wnd, target.c_str(), parameters.empty() ? nullptr : parameters.c_str(), target.c_str());
+}
