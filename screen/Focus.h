@@ -15,8 +15,9 @@ inline constexpr unsigned KEY_LEFT = 0x25, KEY_UP = 0x26, KEY_RIGHT = 0x27, KEY_
 // Button looks.
 inline constexpr int STATE_NORMAL = 1, STATE_HIGHLIGHTED = 2, STATE_PRESSED = 3;
 
-// The word that opens the About box when typed (in any letter case) after more than three presses.
-inline constexpr std::string_view ACCESS_WORD = "VELDRANO";
+// The word that opens the About box when typed (in any letter case) after more than three presses: a
+// setting of the build (AUTORUN_ACCESS_WORD), upper case.
+std::string_view AccessWord();
 
 bool IsNavigationKey(unsigned key);
 // `typed` (one character per key code) is the access word, ignoring letter case.

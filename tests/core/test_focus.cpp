@@ -113,11 +113,20 @@ TEST(Focus, EnterWithoutButtonsIsSwallowedOtherKeysAreNot) {
     EXPECT_EQ(f.KeyDown(KEY_DOWN, false), Then::Default);
 }
 
+// The build's access word, its first half in lower case when asked.
+std::string Word(bool lowerFirstHalf = false) {
+    std::string w(AccessWord());
+    for (size_t i = 0; lowerFirstHalf && i < w.size() / 2; ++i)
+        if (w[i] >= 'A' && w[i] <= 'Z') w[i] = char(w[i] - 'A' + 'a');
+    return w;
+}
+
 struct WordCase {
     const char* name;
     int clicks;
     bool doubleClickAfter;  // a double click after the presses
-    const char* typed;
+    const char* before;     // keys typed before the word
+    bool lower;
     int abouts;
 };
 
@@ -129,7 +138,7 @@ TEST_P(AccessWord, OpensTheAboutBoxOnlyAfterMoreThanThreePresses) {
     Focus<Btn> f(host);
     for (int i = 0; i < c.clicks; ++i) f.Press(Point{-1, 0}, false, false);
     if (c.doubleClickAfter) f.DoubleClick();
-    for (const char* p = c.typed; *p; ++p) f.KeyDown(unsigned(*p), false);
+    for (char ch : std::string(c.before) + Word(c.lower)) f.KeyDown(unsigned(ch), false);
     EXPECT_EQ(host.abouts, c.abouts);
     if (c.abouts) {
         EXPECT_EQ(f.Clicks(), 0);
@@ -139,25 +148,26 @@ TEST_P(AccessWord, OpensTheAboutBoxOnlyAfterMoreThanThreePresses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Word, AccessWord,
-    testing::Values(WordCase{"ThreePresses", 3, false, "VELDRANO", 0},
-                    WordCase{"FourPresses", 4, false, "VELDRANO", 1},
-                    WordCase{"AnyLetterCase", 5, false, "veldRANO", 1},
-                    WordCase{"OtherKeyFirst", 4, false, "XVELDRANO", 0},
-                    WordCase{"DoubleClickResets", 4, true, "VELDRANO", 0}),
+    testing::Values(WordCase{"ThreePresses", 3, false, "", false, 0},
+                    WordCase{"FourPresses", 4, false, "", false, 1},
+                    WordCase{"AnyLetterCase", 5, false, "", true, 1},
+                    WordCase{"OtherKeyFirst", 4, false, "\x25", false, 0},
+                    WordCase{"DoubleClickResets", 4, true, "", false, 0}),
     [](const testing::TestParamInfo<WordCase>& info) { return info.param.name; });
 
 TEST(Focus, APressEmptiesTheWordTypedSoFar) {
     FakeHost host(0);
     Focus<Btn> f(host);
     for (int i = 0; i < 3; ++i) f.Press(Point{-1, 0}, false, false);
-    for (char ch : std::string("VELD")) f.KeyDown(unsigned(ch), false);
+    const std::string word = Word();
+    for (char ch : word.substr(0, 4)) f.KeyDown(unsigned(ch), false);
     f.Press(Point{-1, 0}, false, false);  // the fourth press
-    for (char ch : std::string("RANO")) f.KeyDown(unsigned(ch), false);
+    for (char ch : word.substr(4)) f.KeyDown(unsigned(ch), false);
     EXPECT_EQ(host.abouts, 0);
-    for (char ch : std::string("VELDRANO")) f.KeyDown(unsigned(ch), false);
+    for (char ch : word) f.KeyDown(unsigned(ch), false);
     EXPECT_EQ(host.abouts, 0) << "the word must start right after the press";
     f.Press(Point{-1, 0}, false, false);
-    for (char ch : std::string("VELDRANO")) f.KeyDown(unsigned(ch), false);
+    for (char ch : word) f.KeyDown(unsigned(ch), false);
     EXPECT_EQ(host.abouts, 1);
 }
 

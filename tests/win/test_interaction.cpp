@@ -457,7 +457,7 @@ TEST(AboutBox, OpensOnTheAccessWordAfterFourPressesAndRunsModally) {
     AboutWatch::parent = dlg->m_hWnd;
     for (int i = 0; i < 4; ++i) Click(dlg->m_hWnd, 250, 150);
     const UINT_PTR timer = SetTimer(nullptr, 0, 50, AboutWatch::Tick);
-    for (char ch : focus::ACCESS_WORD) Key(dlg->m_hWnd, UINT(ch));
+    for (char ch : focus::AccessWord()) Key(dlg->m_hWnd, UINT(ch));
     KillTimer(nullptr, timer);
     ASSERT_TRUE(AboutWatch::seen);
     EXPECT_TRUE(AboutWatch::parentDisabled);
