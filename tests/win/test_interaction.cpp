@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actions/Launch.h"
+#include "app/ScreenSequence.h"
 #include "actions/Sound.h"
 #include "objects/AutorunDoc.h"
 #include "objects/ControlButton.h"
@@ -471,6 +472,52 @@ TEST(AboutBox, OpensOnTheAccessWordAfterFourPressesAndRunsModally) {
     EXPECT_EQ(dlg->FocusState().Typed(), "");
     // The Down key posted while the box ran highlighted the first button only (not applied twice).
     EXPECT_EQ(dlg->FocusState().FocusButton(), ButtonOf(s, 0));
+}
+
+// Messages for the screen window's child windows (the MCI window) reach them through the screen loop.
+struct RouteProbe {
+    static inline int posted = 0, timers = 0, ticks = 0;
+    static inline HWND child = nullptr;
+    static LRESULT CALLBACK ChildProc(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
+        if (msg == WM_USER + 7) ++posted;
+        if (msg == WM_TIMER && w == 1) {
+            ++timers;
+            KillTimer(wnd, 1);
+        }
+        return DefWindowProcA(wnd, msg, w, l);
+    }
+    // A thread timer: the screen loop hands it to the screen window, so `wnd` is that window.
+    static void CALLBACK Tick(HWND wnd, UINT, UINT_PTR id, DWORD) {
+        ++ticks;
+        if (ticks == 1) {
+            WNDCLASSA wc{};
+            wc.lpfnWndProc = ChildProc;
+            wc.hInstance = GetModuleHandleA(nullptr);
+            wc.lpszClassName = "AutorunRouteProbe";
+            RegisterClassA(&wc);
+            child = CreateWindowA("AutorunRouteProbe", "", WS_CHILD, 0, 0, 1, 1, wnd, nullptr, wc.hInstance, nullptr);
+            PostMessageA(child, WM_USER + 7, 0, 0);
+            SetTimer(child, 1, 10, nullptr);  // the id of the screen window's pop-up timer 1
+        } else if ((posted && timers) || ticks > 100) {
+            KillTimer(nullptr, id);
+            PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+    }
+};
+
+TEST(ScreenLoop, MessagesForChildWindowsReachThem) {
+    CAutorunDoc doc;
+    CViewObjectRecord r = Screen("routing");
+    r.m_listObjects.push_back(Button(1, {10, 10, 60, 40}));
+    r.m_listObjects.back().m_nPopupID = 7;  // a misrouted timer 1 would show this pop-up
+    r.m_listObjects.push_back(Popup(7, {10, 100, 100, 150}));
+    AddScreen(doc, r);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, RouteProbe::Tick);
+    RunScreenSequence(doc, doc.ScreenAt(0), GetModuleHandleW(nullptr), GetModuleHandleW(L"user32.dll"));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(RouteProbe::posted, 1);
+    EXPECT_EQ(RouteProbe::timers, 1);
+    EXPECT_LE(RouteProbe::ticks, 100);
 }
 
 }  // namespace
