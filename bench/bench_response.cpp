@@ -6,8 +6,10 @@
 //             the desktop turns to its colour), median over PRESSES, against process start -> first paint of
 //             screen B (median of 9 starts), in the same run;
 //   soak:     SOAK_PRESSES presses back and forth: the player's GDI and USER object counts (GetGuiResources)
-//             and its handle count (GetProcessHandleCount) before and after.
+//             and its handle count (GetProcessHandleCount) before and after, and its memory (working set,
+//             committed), which still tells a leak where the system answers the counts with 0.
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -84,11 +86,18 @@ double Median(std::vector<double> v) {
 
 struct Counts {
     DWORD gdi, user, handles;
+    SIZE_T workingSet, privateBytes;
 };
 
 Counts Measure(HANDLE process) {
-    Counts c{GetGuiResources(process, GR_GDIOBJECTS), GetGuiResources(process, GR_USEROBJECTS), 0};
+    Counts c{GetGuiResources(process, GR_GDIOBJECTS), GetGuiResources(process, GR_USEROBJECTS), 0, 0, 0};
     if (!GetProcessHandleCount(process, &c.handles)) c.handles = 0;
+    PROCESS_MEMORY_COUNTERS_EX m{};
+    m.cb = sizeof m;
+    if (GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&m), sizeof m)) {
+        c.workingSet = m.WorkingSetSize;
+        c.privateBytes = m.PagefileUsage;
+    }
     return c;
 }
 
@@ -154,5 +163,8 @@ int main(int argc, char** argv) {
     std::printf("soak, %d presses: GDI objects %lu -> %lu, USER objects %lu -> %lu, handles %lu -> %lu\n", done,
                 before.gdi, after.gdi, before.user, after.user, before.handles, after.handles);
     if (!before.gdi && !after.gdi) std::printf("(GetGuiResources answers 0 under this system)\n");
+    std::printf("soak, memory: working set %.1f -> %.1f MB, committed %.1f -> %.1f MB\n",
+                double(before.workingSet) / 1048576.0, double(after.workingSet) / 1048576.0,
+                double(before.privateBytes) / 1048576.0, double(after.privateBytes) / 1048576.0);
     return 0;
 }
