@@ -129,6 +129,7 @@ class Wine:
         self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
         try:
+            self.reset_settings()
             if marker:
                 self.install_marker(marker)
         except BaseException:
@@ -138,6 +139,15 @@ class Wine:
     def unix_path(self, windows):
         drive, rest = windows[0].lower(), windows[3:].replace("\\", "/")
         return os.path.join(self.prefix, f"drive_{drive}", rest)
+
+    def reset_settings(self):
+        """System settings a player may change for a while (and a faulty one may leave changed) start at the
+        system's default in every case: full-window drag off."""
+        path = os.path.join(self.prefix, "settings.reg")
+        with open(path, "w") as f:
+            f.write("REGEDIT4\n\n[-HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters]\n\n"
+                    "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"DragFullWindows\"=\"0\"\n")
+        run_wine([self.wine_run, "regedit", "/S", windows_path(path)], self.env)
 
     def install_marker(self, marker):
         """The marker as C:\\marker\\marker.exe, opening the test document type and the shell's folders."""
@@ -599,6 +609,7 @@ def run_case(wine, runner, exe, folder, work, marker, access_word):
         expect = json.load(f)
     with open(os.path.join(folder, "input.txt")) as f:
         lines = f.read().splitlines()
+    wine.reset_settings()  # a case that ends with a setting changed does not pass it on to the next
     session = Session(wine, exe, disc, "project.VDX", Project(os.path.join(folder, "project.json"), disc), expect)
     session.access_word = access_word
     try:
