@@ -6,10 +6,13 @@
 //     called only from the thread that owns the window;
 //   - a run record is read by its worker and by the main thread; the worker writes only m_bStarting
 //     (atomic) and never touches its record after it has posted the end message;
-//   - objects shared with painting and hit testing (their places, pictures, angles, the screen's drawing
-//     order) are changed by workers only while holding the window's animation lock (AnimationWindow::lock),
-//     and read by the main thread while holding it; workers decode and turn pictures outside the lock and
-//     only swap them in under it.
+//   - the window's animation lock (AnimationWindow::lock, the window's m_csAnimation) guards everything of
+//     the screen that workers change and the main thread reads: each object's place (points, bounds), picture
+//     and angle, m_bVisible, m_bAtHome, an icon's m_nStep, a path's m_nCarriedID and the screen's object list
+//     (drawing order). Workers hold it only to swap and move (pictures are decoded and turned before, and the
+//     replaced ones freed after); painting and hit testing hold it while they read objects;
+//   - the paint semaphore keeps a path's step (hide, turn, move, show, re-order) from being painted half
+//     done: a step holds it around the lock, painting only tries it and postpones itself when it is taken.
 #pragma once
 #include <windows.h>
 
@@ -21,6 +24,7 @@
 #include "base/Handles.h"
 
 class CGraphicObject;
+class CViewObject;
 class CAnimationRunner;
 class CSoundPlayer;
 
@@ -35,6 +39,7 @@ struct AnimationWindow {
     HANDLE finishSemaphore = nullptr; // released once by every worker as it ends
     HANDLE paintSemaphore = nullptr;  // one painter at a time: OnPaint or a path step
     CriticalSection* lock = nullptr;  // guards objects shared with painting (above)
+    CViewObject* screen = nullptr;    // the screen shown: the objects paths carry, its drawing order
 };
 
 // One run request: the record a worker reads. Owned by the runner's list.

@@ -5,3 +5,11 @@
 // The body of every animation worker, given its record; the record is not touched after the end message
 // has been posted.
 void AnimationThreadProc(CAnimationThread& record);
+
+class CGraphicSpline;
+class CViewObject;
+
+// When the screen opens, on the window's thread, before its workers start: a path's step counts (the timing
+// rule's input) and its carried pictures put at their home place, unturned and visible.
+void CountPathSteps(CGraphicSpline& path);
+void PlaceCarriedObjects(CGraphicSpline& path, CViewObject& screen, HWND wnd, CriticalSection& lock);

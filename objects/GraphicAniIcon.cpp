@@ -94,10 +94,19 @@ void CGraphicAniIcon::LoadSounds(const std::string&, const std::string& soundsFo
 void CGraphicAniIcon::SetAngle(HWND wnd, int angle, int force) {
     m_nAngle = angle;
     if (angle == m_nAppliedAngle && !force) return;
+    ApplyAngle(wnd, angle, MakeAnglePicture(angle, m_nStep));
+}
+
+std::unique_ptr<CDib> CGraphicAniIcon::MakeAnglePicture(int angle, int step) const {
+    const CDib* picture = m_reader.GetStepPicture(step);
+    return std::unique_ptr<CDib>(picture ? RotateDib(nullptr, picture, ICON_KEY, angle) : nullptr);
+}
+
+std::unique_ptr<CDib> CGraphicAniIcon::ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture) {
+    m_nAngle = angle;
     RECT before{};
     if (wnd) before = InflatedBoundingRect(1);
-    const CDib* step = m_reader.GetStepPicture(m_nStep);
-    m_pPicture.reset(step ? RotateDib(wnd, step, ICON_KEY, angle) : nullptr);
+    std::swap(m_pPicture, picture);
     if (m_pPicture && angle != 0) {
         // The box takes the turned picture's size; its top-left corner stays.
         SIZE size = PictureSize(m_pPicture.get());
@@ -111,6 +120,7 @@ void CGraphicAniIcon::SetAngle(HWND wnd, int angle, int force) {
         InvalidateNoErase(wnd, both);
     }
     m_nAppliedAngle = m_nAngle;
+    return picture;
 }
 
 BOOL CGraphicAniIcon::LoadAniFile(const std::string& name) {

@@ -20,6 +20,8 @@ public:
     void LoadPictures(const std::string& projectFolder, const std::string& picturesFolder) override;
     void LoadSounds(const std::string& projectFolder, const std::string& soundsFolder) override;
     void SetAngle(HWND wnd, int angle, int force) override;
+    std::unique_ptr<CDib> MakeAnglePicture(int angle, int step) const override;
+    std::unique_ptr<CDib> ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture) override;
 
     // Reads the file's frames; the sequence starts again at step 0.
     BOOL LoadAniFile(const std::string& name);

@@ -34,8 +34,17 @@ void CGraphicImage::LoadPictures(const std::string&, const std::string& pictures
 void CGraphicImage::SetAngle(HWND wnd, int angle, int) {
     m_nAngle = angle;
     if (m_nAngle == m_nAppliedAngle) return;
+    ApplyAngle(wnd, angle, MakeAnglePicture(angle, 0));
+}
+
+std::unique_ptr<CDib> CGraphicImage::MakeAnglePicture(int angle, int) const {
+    return LoadPictureFile(m_strPicture, angle, m_crTransparent);
+}
+
+std::unique_ptr<CDib> CGraphicImage::ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture) {
+    m_nAngle = angle;
     RECT before = InflatedBoundingRect(1);
-    m_pPicture = LoadPictureFile(m_strPicture, m_nAngle, m_crTransparent);
+    std::swap(m_pPicture, picture);
     if (m_pPicture) {
         // The top-left corner stays; the object takes the turned picture's bounding box.
         SIZE size = PictureSize(m_pPicture.get());
@@ -49,4 +58,5 @@ void CGraphicImage::SetAngle(HWND wnd, int angle, int) {
         InvalidateNoErase(wnd, both);
     }
     m_nAppliedAngle = m_nAngle;
+    return picture;
 }

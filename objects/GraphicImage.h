@@ -13,4 +13,6 @@ public:
     void RebuildRegion(int flag) override;
     void LoadPictures(const std::string& projectFolder, const std::string& picturesFolder) override;
     void SetAngle(HWND wnd, int angle, int flag) override;
+    std::unique_ptr<CDib> MakeAnglePicture(int angle, int step) const override;
+    std::unique_ptr<CDib> ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture) override;
 };

@@ -50,6 +50,11 @@ void CGraphicObject::MakePointsAbsolute() { OffsetPoints(m_rcBounds.left, m_rcBo
 
 void CGraphicObject::SetAngle(HWND, int angle, int) { m_nAngle = angle; }
 
+std::unique_ptr<CDib> CGraphicObject::ApplyAngle(HWND, int angle, std::unique_ptr<CDib> picture) {
+    m_nAngle = angle;
+    return picture;
+}
+
 void CGraphicObject::AddToRegion(HRGN rgn) const {
     // An object without a region adds nothing and cuts nothing.
     if (!rgn || !m_pRgn) return;

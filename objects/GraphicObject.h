@@ -55,6 +55,13 @@ public:
     virtual void MakePointsAbsolute();
     virtual void SetAngle(HWND wnd, int angle, int flag);
 
+    // Turning in two halves, for animation workers: the picture of `angle` (at `step` for animated icons)
+    // made from the object's unchanging sources without touching the object, so that it can be made outside
+    // the animation lock; then put in place under the lock, cheaply. Put in place returns the replaced
+    // picture, to be freed outside the lock. Objects that keep no turned picture make none.
+    virtual std::unique_ptr<CDib> MakeAnglePicture(int angle, int step) const { return nullptr; }
+    virtual std::unique_ptr<CDib> ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture);
+
     // Combines this object's region into `rgn`: union when m_nRegionMode is 1, otherwise cut out of it.
     void AddToRegion(HRGN rgn) const;
     // Makes `rgn` an exact copy of this object's region, creating it (2 by 2) when it holds none yet.

@@ -33,38 +33,83 @@ std::vector<double> SplineChordLengths(std::span<const SplinePoint> points) {
 }
 
 // The system is tridiagonal: row r (0 < r < n) reads h_r D_{r-1} + 2 (h_{r-1} + h_r) D_r + h_{r-1} D_{r+1} = rhs_r,
-// rows 0 and n fix the end tangents. It is eliminated from the last row up, as a dense Gauss-Jordan pass in that
-// order would, but keeping only the three diagonals, so the work and storage grow with the node count only.
+// rows 0 and n fix the end tangents. It is solved by Gauss-Jordan elimination without row exchanges, pivots from
+// the last row to the first, each pivot row eliminated from the rows above it and then from the inner rows below
+// it. Only the entries that elimination can make non-zero are kept (the band, and in each row below the pivot the
+// one entry filled in left of it), and every operation on them is the one the dense elimination does, in the same
+// order: the derivatives, and so the pixels, are those of the dense elimination, in a time and space that grow
+// with the square and the number of nodes.
 std::vector<SplineVector> SolveSplineTangents(std::span<const SplinePoint> points,
                                               std::span<const SplineNodeTangent> nodes) {
     const size_t count = std::min(points.size(), nodes.size());
+    // A tangent that is not a finite number counts as none: it would spread to every node of the system.
+    const auto stored = [&nodes](size_t i) {
+        const double x = nodes[i].m_dTangentX, y = nodes[i].m_dTangentY;
+        return SplineVector{std::isfinite(x) ? x : 0.0, std::isfinite(y) ? y : 0.0};
+    };
     std::vector<SplineVector> d(count);
-    for (size_t i = 0; i < count; ++i) d[i] = {nodes[i].m_dTangentX, nodes[i].m_dTangentY};
+    for (size_t i = 0; i < count; ++i) d[i] = stored(i);
     if (count < 3) return d;
     const size_t n = count - 1;
     const std::vector<double> h = SplineChordLengths(points.first(count));
 
-    // After elimination, row r reads D_r + low[r] D_{r-1} = e[r].
-    std::vector<double> low(count, 0.0);
-    std::vector<SplineVector> e(d);
-    for (size_t r = n - 1; r >= 1; --r) {
-        const double hp = h[r - 1], hn = h[r];
-        if (hp == 0.0 || hn == 0.0) continue;  // a zero-length chord: the node keeps its stored tangent
-        const double pivot = 2.0 * (hp + hn) - hp * low[r + 1];
-        if (pivot == 0.0) continue;
-        const SplinePoint &p0 = points[r - 1], &p1 = points[r], &p2 = points[r + 1];
-        const double rhsX = 3.0 * ((static_cast<double>(p1.x) - p0.x) * hn / hp + (static_cast<double>(p2.x) - p1.x) * hp / hn);
-        const double rhsY = 3.0 * ((static_cast<double>(p1.y) - p0.y) * hn / hp + (static_cast<double>(p2.y) - p1.y) * hp / hn);
-        low[r] = hn / pivot;
-        e[r].x = (rhsX - hp * e[r + 1].x) / pivot;
-        e[r].y = (rhsY - hp * e[r + 1].y) / pivot;
-    }
+    struct Row {
+        double lower = 0.0, diag = 1.0, upper = 0.0;  // columns r - 1, r, r + 1
+        double fill = 0.0;                            // below the pivot: the entry in the pivot's column
+        SplineVector rhs;
+    };
+    std::vector<Row> row(count);
+    for (size_t r = 0; r < count; ++r) row[r].rhs = d[r];
     for (size_t r = 1; r < n; ++r) {
-        d[r].x = e[r].x - low[r] * d[r - 1].x;
-        d[r].y = e[r].y - low[r] * d[r - 1].y;
+        const double hp = h[r - 1], hn = h[r];
+        // A node beside a zero-length chord cannot be solved for: its row fixes its stored tangent, as the
+        // end rows do, and the path is solved as separate pieces on either side of it.
+        if (hp == 0.0 || hn == 0.0) continue;
+        const SplinePoint &p0 = points[r - 1], &p1 = points[r], &p2 = points[r + 1];
+        row[r].lower = hn;
+        row[r].diag = 2.0 * (hp + hn);
+        row[r].upper = hp;
+        row[r].rhs.x = 3.0 * ((static_cast<double>(p1.x) - p0.x) * hn / hp + (static_cast<double>(p2.x) - p1.x) * hp / hn);
+        row[r].rhs.y = 3.0 * ((static_cast<double>(p1.y) - p0.y) * hn / hp + (static_cast<double>(p2.y) - p1.y) * hp / hn);
     }
+
+    for (size_t k = count; k-- > 0;) {
+        Row& pivot = row[k];
+        const double p = pivot.diag;
+        if (p != 0.0) {
+            pivot.lower /= p;
+            pivot.upper /= p;
+            pivot.diag /= p;
+            pivot.rhs.x /= p;
+            pivot.rhs.y /= p;
+        }
+        // Rows above: only the row right above has an entry in column k.
+        if (k >= 1) {
+            Row& r = row[k - 1];
+            const double f = r.upper;
+            if (f != 0.0) {
+                r.upper -= f * pivot.diag;
+                r.diag -= f * pivot.lower;
+                r.rhs.x -= f * pivot.rhs.x;
+                r.rhs.y -= f * pivot.rhs.y;
+            }
+        }
+        // Inner rows below: the row right below holds its own lower entry in column k, the others the entry
+        // filled in by the previous pivot; subtracting fills in column k - 1.
+        for (size_t i = k + 1; i < n; ++i) {
+            Row& r = row[i];
+            double& entry = i == k + 1 ? r.lower : r.fill;
+            const double f = entry;
+            if (f == 0.0) continue;
+            entry -= f * pivot.diag;
+            if (k >= 1) r.fill = 0.0 - f * pivot.lower;
+            r.rhs.x -= f * pivot.rhs.x;
+            r.rhs.y -= f * pivot.rhs.y;
+        }
+    }
+    for (size_t i = 0; i < count; ++i) d[i] = row[i].rhs;
     for (size_t i = 1; i < n; ++i)
-        if (!nodes[i].m_bSmooth) d[i] = {nodes[i].m_dTangentX, nodes[i].m_dTangentY};
+        if (!nodes[i].m_bSmooth) d[i] = stored(i);
     return d;
 }
 

@@ -7,7 +7,10 @@
 
 #include "actions/ActionText.h"
 #include "actions/Launch.h"
+#include "animation/AnimationThread.h"
 #include "base/RunningSystem.h"
+#include "objects/GraphicAniIcon.h"
+#include "objects/GraphicSpline.h"
 #include "objects/AutorunDoc.h"
 #include "objects/ControlButton.h"
 #include "document/MediaPaths.h"
@@ -22,6 +25,8 @@ namespace {
 
 constexpr UINT FADE_TIMER = 3;
 constexpr UINT FADE_PERIOD_MS = 20;
+constexpr UINT POSTPONED_PAINT_TIMER = 4;
+constexpr UINT POSTPONED_PAINT_MS = 10;
 
 // Frame bits a shaped screen never gets: caption (border + dialog frame), thick frame, both boxes, 0x80.
 constexpr DWORD SHAPED_FRAME_MASK = 0xFF38FF7F;
@@ -136,6 +141,7 @@ BOOL CAutorunDlg::OnInitDialog() {
     animation.finishSemaphore = m_hThreadSemaphore.get();
     animation.paintSemaphore = m_hPaintSemaphore.get();
     animation.lock = &m_csAnimation;
+    animation.screen = m_pScreen;
     m_animations.Attach(animation);
     StartOpeningAnimations();
 
@@ -145,8 +151,26 @@ BOOL CAutorunDlg::OnInitDialog() {
 }
 
 void CAutorunDlg::StartOpeningAnimations() {
-    // Motion paths (kind 5) and animated icons (kind 6) that run from the opening: the animation engine
-    // places the carried objects, loads the frames and starts the auto-start ones here.
+    if (!m_pScreen) return;
+    // Placing carried pictures re-orders the list: walk a copy of it.
+    std::vector<CGraphicObject*> objects;
+    for (const auto& object : m_pScreen->m_listObjects) objects.push_back(object.get());
+    for (CGraphicObject* object : objects) {
+        if (object->m_nKind == 5) {
+            auto* path = dynamic_cast<CGraphicSpline*>(object);
+            if (!path) continue;
+            CountPathSteps(*path);
+            PlaceCarriedObjects(*path, *m_pScreen, m_hWnd, m_csAnimation);
+            if (path->m_bAutoStart) StartAnimation(path);
+        } else if (object->m_nKind == 6) {
+            auto* icon = dynamic_cast<CGraphicAniIcon*>(object);
+            if (!icon) continue;
+            icon->m_bVisible = TRUE;
+            icon->m_nStep = 0;
+            icon->ResetFrames(m_hWnd);
+            if (icon->m_bAutoStart) StartAnimation(icon);
+        }
+    }
 }
 
 void CAutorunDlg::SetUpScreen() {
@@ -480,8 +504,12 @@ void CAutorunDlg::OnPaint() {
         return;
     }
 
-    // An animation worker is changing objects: leave the area invalid, the system asks again.
-    if (WaitForSingleObject(m_hPaintSemaphore.get(), 0) != WAIT_OBJECT_0) return;
+    // A path's step is under way: painting never waits for it. Leaving the area invalid would bring WM_PAINT
+    // straight back and hold the thread in a loop; the area is validated and asked for again shortly.
+    if (WaitForSingleObject(m_hPaintSemaphore.get(), 0) != WAIT_OBJECT_0) {
+        PostponePaint();
+        return;
+    }
 
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hWnd, &ps);
@@ -506,7 +534,10 @@ void CAutorunDlg::OnPaint() {
         IntersectClipRect(target, clip.left, clip.top, clip.right, clip.bottom);
     }
 
-    if (m_pScreen) PaintScreen(*m_pScreen, target, clip, m_hWnd, mem ? &m_background : nullptr);
+    if (m_pScreen) {
+        CriticalSection::Lock lock(m_csAnimation);  // objects are read whole (see AnimationRunner.h)
+        PaintScreen(*m_pScreen, target, clip, m_hWnd, mem ? &m_background : nullptr);
+    }
 
     if (mem) {
         for (HDC each : {target, dc}) {
@@ -523,6 +554,17 @@ void CAutorunDlg::OnPaint() {
     EndPaint(m_hWnd, &ps);
 
     DestroyPreviousWindow();
+}
+
+void CAutorunDlg::PostponePaint() {
+    RECT rc;
+    if (!GetUpdateRect(m_hWnd, &rc, FALSE)) return;
+    UnionRect(&m_rcPostponed, &m_rcPostponed, &rc);
+    ValidateRect(m_hWnd, &rc);
+    if (!m_nPostponedPaintTimer) {
+        m_nPostponedPaintTimer = POSTPONED_PAINT_TIMER;
+        SetTimer(m_hWnd, POSTPONED_PAINT_TIMER, POSTPONED_PAINT_MS, nullptr);
+    }
 }
 
 BOOL CAutorunDlg::OnEraseBkgnd(HDC) {
@@ -594,6 +636,10 @@ void CAutorunDlg::OnTimer(UINT_PTR id) {
     if (m_popups.OnTimer(id)) return;
     if (m_nFadeTimer && id == m_nFadeTimer) {
         FadeStep();
+    } else if (id == m_nPostponedPaintTimer) {
+        m_nPostponedPaintTimer = 0;
+        InvalidateRect(m_hWnd, &m_rcPostponed, FALSE);
+        m_rcPostponed = RECT{};
     }
 }
 
@@ -634,6 +680,8 @@ void CAutorunDlg::OnDestroy() {
     m_popups.KillAll();
     if (m_nFadeTimer) KillTimer(m_hWnd, m_nFadeTimer);
     m_nFadeTimer = 0;
+    if (m_nPostponedPaintTimer) KillTimer(m_hWnd, m_nPostponedPaintTimer);
+    m_nPostponedPaintTimer = 0;
     PlayExitSound();
     CWindow::OnDestroy();
 }

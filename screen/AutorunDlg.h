@@ -93,6 +93,9 @@ public:
     CViewObject* m_pScreen;
     int m_nScreenIndex = -1;
     UINT m_nFadeTimer = 0;
+    // A paint postponed while a path's step held the paint semaphore: its area, asked for again by timer 4.
+    UINT m_nPostponedPaintTimer = 0;
+    RECT m_rcPostponed{};
     int m_nAlpha = 0, m_nAlphaStep = 0;
     int m_nTransition = 0;
     BOOL m_bLayeredOK = FALSE;
@@ -161,4 +164,6 @@ private:
     CSoundPlayer m_sound;
     CPopupTimers m_popups;
     UniqueCursor m_hCursor;
+    // Validates the area a paint could not draw now and asks for it again shortly.
+    void PostponePaint();
 };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds every tree and runs every test:
 #   native  portable core with ASan/UBSan: unit tests, command-line tool tests
+#   tsan    the animation engine's tests under ThreadSanitizer
 #   win64   the player and the Win32 tests, run under Wine (in an Xvfb display when none is set)
 #   win32   compiled only (this machine cannot run 32-bit code)
 #   fuzz    libFuzzer targets (clang), each run briefly
@@ -46,6 +47,11 @@ configure build/native -DAUTORUN_SANITIZE=ON
 cmake --build build/native -j "$JOBS"
 echo "== native tests"
 run_ctest build/native
+
+echo "== animation engine under ThreadSanitizer"
+configure build/tsan -DAUTORUN_TSAN=ON
+cmake --build build/tsan -j "$JOBS" --target animation_tsan_tests
+if build/tsan/bin/animation_tsan_tests --gtest_brief=1; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
 echo "== win64 build"
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -63,6 +66,74 @@ TEST(SplineMath, SolverSatisfiesTheSmoothCurveSystem) {
         };
         check(d[r - 1].x, d[r].x, d[r + 1].x, p[r - 1].x, p[r].x, p[r + 1].x);
         check(d[r - 1].y, d[r].y, d[r + 1].y, p[r - 1].y, p[r].y, p[r + 1].y);
+    }
+}
+
+// The node derivatives by the dense elimination itself: an N by N + 1 matrix, Gauss-Jordan without row
+// exchanges, pivots from the last row up, each pivot row taken from the rows above it, then from the inner
+// rows below it.
+std::vector<SplineVector> DenseTangents(const std::vector<SplinePoint>& p, const std::vector<SplineNodeTangent>& t) {
+    const size_t N = p.size(), n = N - 1;
+    const std::vector<double> h = SplineChordLengths(p);
+    std::vector<SplineVector> d(N);
+    for (int axis = 0; axis < 2; ++axis) {
+        auto coord = [axis](const SplinePoint& q) { return double(axis ? q.y : q.x); };
+        std::vector<std::vector<double>> a(N, std::vector<double>(N + 1, 0.0));
+        a[0][0] = 1.0;
+        a[0][N] = axis ? t[0].m_dTangentY : t[0].m_dTangentX;
+        a[n][n] = 1.0;
+        a[n][N] = axis ? t[n].m_dTangentY : t[n].m_dTangentX;
+        for (size_t r = 1; r < n; ++r) {
+            a[r][r - 1] = h[r];
+            a[r][r] = 2.0 * (h[r - 1] + h[r]);
+            a[r][r + 1] = h[r - 1];
+            a[r][N] = 3.0 * ((coord(p[r]) - coord(p[r - 1])) * h[r] / h[r - 1] +
+                             (coord(p[r + 1]) - coord(p[r])) * h[r - 1] / h[r]);
+        }
+        auto subtract = [&](size_t r, size_t k) {
+            const double f = a[r][k];
+            for (size_t j = 0; j <= N; ++j) a[r][j] -= f * a[k][j];
+        };
+        for (size_t k = N; k-- > 0;) {
+            const double pivot = a[k][k];
+            if (pivot != 0.0)
+                for (size_t j = 0; j <= N; ++j) a[k][j] /= pivot;
+            for (size_t r = k; r-- > 0;) subtract(r, k);
+            for (size_t r = k + 1; r < n; ++r) subtract(r, k);
+        }
+        for (size_t i = 0; i < N; ++i) (axis ? d[i].y : d[i].x) = a[i][N];
+    }
+    return d;
+}
+
+TEST(SplineMath, SolverGivesTheDenseEliminationBitForBit) {
+    // Paths of 4 to 9 nodes whose chords are whole numbers (steps of Pythagorean triples in every direction),
+    // with assorted end tangents: the derivatives are the same doubles, so every sample is the same pixel.
+    const SplinePoint kSteps[] = {{3, 4}, {5, 12}, {8, 15}, {7, 24}, {20, 21}, {12, 35}, {9, 40}, {0, 17},
+                                  {31, 0}, {28, 45}, {33, 56}, {48, 55}, {6, 8}, {65, 72}, {13, 84}};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int path = 0; path < 400; ++path) {
+        const size_t N = 4 + next() % 6;
+        std::vector<SplinePoint> p = {{int32_t(next() % 200), int32_t(next() % 200)}};
+        while (p.size() < N) {
+            SplinePoint s = kSteps[next() % std::size(kSteps)];
+            if (next() % 2) std::swap(s.x, s.y);
+            if (next() % 2) s.x = -s.x;
+            if (next() % 2) s.y = -s.y;
+            p.push_back({p.back().x + s.x, p.back().y + s.y});
+        }
+        std::vector<SplineNodeTangent> t(N);
+        t.front() = {double(int(next() % 7) - 3), double(int(next() % 7) - 3), true};
+        t.back() = {double(int(next() % 7) - 3) * 0.5, double(int(next() % 7) - 3), true};
+        const auto dense = DenseTangents(p, t);
+        const auto solved = SolveSplineTangents(p, t);
+        ASSERT_EQ(solved.size(), N);
+        for (size_t i = 0; i < N; ++i) {
+            ASSERT_EQ(std::memcmp(&solved[i], &dense[i], sizeof(SplineVector)), 0)
+                << "path " << path << " node " << i << ": " << solved[i].x << "," << solved[i].y << " vs "
+                << dense[i].x << "," << dense[i].y;
+        }
     }
 }
 

@@ -271,7 +271,7 @@ TEST(ScreenWindow, SyncObjectsAreNamedPerWindow) {
     EXPECT_EQ(a.m_nScreenIndex, 0);
 }
 
-TEST(ScreenPaint, BusyPaintSemaphorePostponesThePaintAndKeepsThePreviousWindow) {
+TEST(ScreenPaint, BusyPaintSemaphorePostponesThePaintWithoutSpinningAndKeepsThePreviousWindow) {
     CAutorunDoc doc;
     CViewObject* sa = AddScreen(doc, Screen("A", {0, 0, 100, 100}));
     CViewObject* sb = AddScreen(doc, Screen("B", {0, 0, 120, 80}));
@@ -280,18 +280,20 @@ TEST(ScreenPaint, BusyPaintSemaphorePostponesThePaintAndKeepsThePreviousWindow) 
     Pump(50);
     HWND hwndA = first->m_hWnd;
 
-    // B is created with its paint semaphore taken, as while a worker moves objects.
+    // B is created with its paint semaphore taken, as while a path's step moves objects.
     auto second = std::make_unique<CAutorunDlg>(&doc, sb, TRUE, RECT{}, POINT{}, first);
     ASSERT_EQ(WaitForSingleObject(second->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0));
     ASSERT_TRUE(second->Create(Instance(), nullptr));
-    // No pumping here: a postponed paint leaves the window invalid, so WM_PAINT would come back at once.
     UpdateWindow(second->m_hWnd);
-    EXPECT_TRUE(GetUpdateRect(second->m_hWnd, nullptr, FALSE)) << "the area stays invalid";
+    // The postponed paint validated its area: no WM_PAINT comes straight back to spin the thread.
+    EXPECT_FALSE(GetUpdateRect(second->m_hWnd, nullptr, FALSE)) << "a postponed paint must not spin";
     EXPECT_TRUE(IsWindow(hwndA)) << "A stays until B has painted";
     EXPECT_EQ(second->m_pPrevDlg, first);
+    Pump(60);  // still held: the paint is postponed again, A stays
+    EXPECT_TRUE(IsWindow(hwndA));
 
     ReleaseSemaphore(second->m_hPaintSemaphore.get(), 1, nullptr);
-    UpdateWindow(second->m_hWnd);
+    for (int i = 0; i < 100 && IsWindow(hwndA); ++i) Pump(50);  // the postponed area is asked for again
     EXPECT_FALSE(GetUpdateRect(second->m_hWnd, nullptr, FALSE));
     EXPECT_FALSE(IsWindow(hwndA));
     EXPECT_EQ(second->m_pPrevDlg, nullptr);
