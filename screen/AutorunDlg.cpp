@@ -54,8 +54,8 @@ CAutorunDlg::CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, BOOL center, con
                          POINT regionCenter, CAutorunDlg* prevDlg)
     : m_rcPrevWindow(prevWindow),
       m_ptRegionCenter(regionCenter),
-      m_bCenter(center),
       m_pPrevDlg(prevDlg),
+      m_bCenter(center),
       m_pDoc(doc),
       m_pScreen(screen) {
     if (doc) {

@@ -71,38 +71,39 @@ public:
     // skips the opacity calls.
     HMODULE m_hUser32 = nullptr;
 
-    // --- the window's state (public for the handlers of the other screen parts and for tests) ---
-    BOOL m_bOwnIcon = FALSE;
-    BOOL m_bCenter;
+    // --- the window's state that the tests read ---
     CAutorunDlg* m_pPrevDlg;
-    UniqueKernelHandle m_hStopEvent;
-    UniqueKernelHandle m_hThreadSemaphore;
-    CriticalSection m_csAnimation;
     UniqueKernelHandle m_hPaintSemaphore;
-    // The workers; declared after the handles they use, so that it ends (and waits) before they close.
-    CAnimationRunner m_animations;
     SIZE m_sizeCenterOffset{0, 0};
-    CAutorunDoc* m_pDoc;
     UniqueRgn m_pRgn;
-    // The background ready for repaints (see CScreenBackground).
-    CScreenBackground m_background;
-    RECT m_rcWindow{};
     DWORD m_dwFrameFlags = 0;
-    BOOL m_bEnterSoundWait = FALSE, m_bExitSoundWait = FALSE, m_bEnterSoundLoop = FALSE;
-    HICON m_hIcon = nullptr;
-    CViewObject* m_pScreen;
     int m_nScreenIndex = -1;
     UINT m_nFadeTimer = 0;
     // A paint postponed while a path's step held the paint semaphore: its area, asked for again by timer 4.
     UINT m_nPostponedPaintTimer = 0;
     RECT m_rcPostponed{};
     int m_nAlpha = 0, m_nAlphaStep = 0;
+    // The names of the three kernel objects ("<address>Event" ...), as created.
+    std::string m_strSyncPrefix;
+
+private:
+    BOOL m_bOwnIcon = FALSE;
+    BOOL m_bCenter;
+    UniqueKernelHandle m_hStopEvent;
+    UniqueKernelHandle m_hThreadSemaphore;
+    CriticalSection m_csAnimation;
+    // The workers; declared after the handles they use, so that it ends (and waits) before they close.
+    CAnimationRunner m_animations;
+    CAutorunDoc* m_pDoc;
+    // The background ready for repaints (see CScreenBackground).
+    CScreenBackground m_background;
+    RECT m_rcWindow{};
+    BOOL m_bEnterSoundWait = FALSE, m_bExitSoundWait = FALSE, m_bEnterSoundLoop = FALSE;
+    HICON m_hIcon = nullptr;
+    CViewObject* m_pScreen;
     int m_nTransition = 0;
     BOOL m_bLayeredOK = FALSE;
     BOOL m_bWin4 = FALSE;
-
-    // The names of the three kernel objects ("<address>Event" ...), as created.
-    std::string m_strSyncPrefix;
 
 protected:
     BOOL OnInitDialog() override;
