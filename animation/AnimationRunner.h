@@ -25,6 +25,7 @@
 
 class CGraphicObject;
 class CViewObject;
+class CSoundPlayer;
 class CAnimationRunner;
 class CSoundPlayer;
 
@@ -40,6 +41,7 @@ struct AnimationWindow {
     HANDLE paintSemaphore = nullptr;  // one painter at a time: OnPaint or a path step
     CriticalSection* lock = nullptr;  // guards objects shared with painting (above)
     CViewObject* screen = nullptr;    // the screen shown: the objects paths carry, its drawing order
+    CSoundPlayer* sound = nullptr;    // the window's sounds (node and icon sounds); null: played directly
 };
 
 // One run request: the record a worker reads. Owned by the runner's list.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "actions/Sound.h"
 #include "animation/AnimationEngine.h"
 #include "objects/GraphicAniIcon.h"
 #include "objects/GraphicSpline.h"
@@ -45,10 +46,13 @@ int IndexOf(CViewObject* screen, const CGraphicObject* object) {
     return -1;
 }
 
-// Plays a node's or an icon's sound without waiting.
-void PlayRunSound(const std::string& file, bool loop) {
+// Plays a node's or an icon's sound without waiting, through the window's sounds when it has them.
+void PlayRunSound(const AnimationWindow& w, const std::string& file, bool loop) {
     if (file.empty()) return;
-    PlaySoundA(file.c_str(), nullptr, SND_ASYNC | SND_FILENAME | SND_NODEFAULT | (loop ? SND_LOOP : 0));
+    if (w.sound)
+        w.sound->Play(file, FALSE, loop ? TRUE : FALSE);
+    else
+        PlaySoundFile(file, FALSE, w.wnd, w.mci, loop ? TRUE : FALSE);
 }
 
 class RunStages : public AnimationStages {
@@ -193,7 +197,7 @@ private:
     bool PlayNodeSound(const CNodeSpline& node) {
         if (node.m_strSound.empty()) return true;
         if (Wait().StopRequested()) return false;
-        PlayRunSound(node.m_strSound, node.m_bSoundLoop != 0);
+        PlayRunSound(m_w, node.m_strSound, node.m_bSoundLoop != 0);
         return true;
     }
 
@@ -256,7 +260,7 @@ public:
     }
 
     void Run(bool first) override {
-        if (first && IsAniSound(m_icon.m_strAniSound)) PlayRunSound(m_icon.m_strAniSound, false);
+        if (first && IsAniSound(m_icon.m_strAniSound)) PlayRunSound(m_w, m_icon.m_strAniSound, false);
         PlayFrameSequence(
             m_delays, Wait(),
             [this](int b) {
@@ -285,9 +289,7 @@ public:
 
 private:
     static bool IsAniSound(const std::string& file) {
-        const size_t dot = file.find_last_of('.');
-        return dot != std::string::npos && _stricmp(file.c_str() + dot, ".wav") == 0 &&
-               GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+        return IsWaveFile(file) && GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
     }
 
     CGraphicAniIcon& m_icon;

@@ -142,6 +142,7 @@ BOOL CAutorunDlg::OnInitDialog() {
     animation.paintSemaphore = m_hPaintSemaphore.get();
     animation.lock = &m_csAnimation;
     animation.screen = m_pScreen;
+    animation.sound = &m_sound;
     m_animations.Attach(animation);
     StartOpeningAnimations();
 

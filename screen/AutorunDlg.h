@@ -35,6 +35,8 @@ public:
     void StartAnimation(CGraphicObject* object);
     // True when a run of `object` has begun and not yet ended (its end action not yet run).
     BOOL IsAnimationRunning(const CGraphicObject* object) const;
+    // Runs started and not yet ended (their end action not yet run).
+    size_t AnimationRunCount() const { return m_animations.Count(); }
     // Runs the object's own action when its animation has ended.
     void RunEndAction(CGraphicObject* object);
 

@@ -1,0 +1,112 @@
+// Motion paths in a real screen window: a worker carries a picture along the curve, and puts it back.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+
+#include "objects/AutorunDoc.h"
+#include "objects/GraphicSpline.h"
+#include "objects/ViewObject.h"
+#include "screen/AutorunDlg.h"
+
+namespace {
+
+void PumpUntil(DWORD ms, const std::function<bool()>& done) {
+    const DWORD end = GetTickCount() + ms;
+    while (!done() && LONG(GetTickCount() - end) < 0) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(5);
+    }
+}
+
+CGraphicObjectRecord Picture(int id, Rect bounds) {
+    CGraphicObjectRecord r = MakeGraphicObjectRecord(ArchiveClass::GraphicImage);
+    r.m_nID = id;
+    r.m_rcBounds = bounds;
+    r.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {bounds.right - bounds.left, bounds.bottom - bounds.top}});
+    return r;
+}
+
+// A path of kind 5 through `points` (absolute), every segment carrying object `carried` in `ms`.
+CGraphicObjectRecord Path(int id, std::initializer_list<Point> points, int carried, int ms, bool restore) {
+    CGraphicObjectRecord r = MakeGraphicObjectRecord(ArchiveClass::GraphicSpline);
+    r.m_nID = id;
+    r.m_nKind = 5;
+    r.m_bAutoStart = 1;
+    r.m_bRestore = restore;
+    r.m_pPoints = CQuickListPoint::WithPoints(points);
+    for (size_t i = 0; i < points.size(); ++i) {
+        CNodeSplineRecord node;
+        node.m_nObjectID = carried;
+        node.m_nDuration = ms;
+        node.m_bRotate = 0;
+        r.m_pNodes.push_back(node);
+    }
+    return r;
+}
+
+CGraphicObject* ById(CViewObject& screen, int id) {
+    for (auto& o : screen.m_listObjects)
+        if (o->m_nID == id) return o.get();
+    return nullptr;
+}
+
+TEST(AnimationPaths, AutoStartedPathCarriesThePictureToItsEndOrBackHome) {
+    struct Case {
+        bool restore;
+        POINT expected;  // top-left corner at the end of the run (the anchor is its top-left corner)
+        BOOL atHome;
+    };
+    const Case cases[] = {{false, {200, 100}, FALSE}, {true, {10, 10}, TRUE}};
+    for (const Case& c : cases) {
+        CAutorunDoc doc;
+        CViewObjectRecord s;
+        s.m_strName = "paths";
+        s.m_rcWindow = Rect{0, 0, 260, 160};
+        s.m_listObjects.push_back(Picture(1, {10, 10, 30, 30}));
+        s.m_listObjects.push_back(Path(2, {{20, 100}, {110, 100}, {200, 100}}, 1, 150, c.restore));
+        doc.m_listScreens.push_back(std::make_unique<CViewObject>(s));
+        CViewObject& screen = *doc.m_listScreens.back();
+        screen.RecordHomePlaces();
+
+        auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, TRUE, RECT{}, POINT{}, nullptr);
+        ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
+        CGraphicObject* picture = ById(screen, 1);
+        ASSERT_NE(picture, nullptr);
+        // The run starts at once and ends (its end message handled) within a wide bound.
+        PumpUntil(10000, [&] { return dlg->AnimationRunCount() == 0; });
+        ASSERT_EQ(dlg->AnimationRunCount(), 0u) << "restore " << c.restore;
+        EXPECT_NEAR(picture->m_rcBounds.left, c.expected.x, 6) << "restore " << c.restore;
+        EXPECT_EQ(picture->m_rcBounds.top, c.expected.y) << "restore " << c.restore;
+        EXPECT_EQ(picture->m_bAtHome, c.atHome);
+        EXPECT_TRUE(picture->m_bVisible);
+    }
+}
+
+TEST(AnimationPaths, LeavingTheScreenDuringAStartDelayDoesNotWaitForIt) {
+    CAutorunDoc doc;
+    CViewObjectRecord s;
+    s.m_strName = "delay";
+    s.m_rcWindow = Rect{0, 0, 200, 120};
+    s.m_listObjects.push_back(Picture(1, {10, 10, 30, 30}));
+    CGraphicObjectRecord path = Path(2, {{20, 60}, {90, 60}, {160, 60}}, 1, 1000, false);
+    path.m_nStartDelay = 3000;
+    s.m_listObjects.push_back(path);
+    doc.m_listScreens.push_back(std::make_unique<CViewObject>(s));
+    CViewObject& screen = *doc.m_listScreens.back();
+    screen.RecordHomePlaces();
+
+    auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, TRUE, RECT{}, POINT{}, nullptr);
+    ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
+    EXPECT_EQ(dlg->AnimationRunCount(), 1u);
+    const DWORD t0 = GetTickCount();
+    dlg->DestroyWindow();
+    EXPECT_LT(GetTickCount() - t0, 1500u);
+    EXPECT_EQ(ById(screen, 1)->m_rcBounds.left, 10) << "nothing moved";
+}
+
+}  // namespace
