@@ -5,7 +5,9 @@
 #include <atomic>
 #include <memory>
 
+#include "ani_bytes.h"
 #include "animation/AnimationRunner.h"
+#include "objects/GraphicAniIcon.h"
 #include "objects/GraphicObject.h"
 
 namespace {
@@ -109,6 +111,32 @@ TEST(AnimationRunner, StopWaitsForWorkersInsideCallsOnTheWindowAndPastTheSemapho
     f.runner.StopAll();  // a deadlock hangs the test here
     EXPECT_EQ(answered.load(), 3);
     EXPECT_EQ(f.runner.Count(), 0u);
+}
+
+TEST(AnimationRunner, LoopingIconStopsWithinAStepAndStartsItsSequenceAgain) {
+    RunnerFixture f;
+    CGraphicObjectRecord r = MakeGraphicObjectRecord(ArchiveClass::GraphicAniIcon);
+    r.m_nID = 3;
+    r.m_bLoop = 1;
+    r.m_nLoopPause = 500;
+    auto object = CreateGraphicObject(r);
+    auto* icon = dynamic_cast<CGraphicAniIcon*>(object.get());
+    ASSERT_NE(icon, nullptr);
+    // Three steps of 10 s each (600 sixtieths): a stop that waited for a step would show.
+    std::string bytes = AniFileBytes(3);
+    const size_t rate = 8 + 4 + 8 + 7 * 4;
+    bytes[rate] = char(600 & 0xFF);
+    bytes[rate + 1] = char(600 >> 8);
+    ASSERT_TRUE(icon->m_reader.Parse(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size())));
+    ASSERT_EQ(icon->m_reader.GetStepDuration(0), 10000u);
+
+    ASSERT_TRUE(f.runner.Start(icon));
+    for (int i = 0; i < 200 && !f.runner.IsAnimationRunning(icon); ++i) Sleep(10);
+    EXPECT_TRUE(f.runner.IsAnimationRunning(icon));
+    const DWORD t0 = GetTickCount();
+    f.runner.StopAll();
+    EXPECT_LT(GetTickCount() - t0, 3000u);
+    EXPECT_EQ(icon->m_nStep, 0);
 }
 
 }  // namespace
