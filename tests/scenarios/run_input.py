@@ -641,7 +641,13 @@ def main():
     ap.add_argument("cases", nargs="*")
     args = ap.parse_args()
     wine_run = os.path.abspath(args.wine_run)
+    # A display of its own, even under one shared by other suites: their windows would take the clicks,
+    # the keyboard focus and the pixels of the screenshots.
+    os.environ.pop("DISPLAY", None)
     xvfb = start_display()
+    if not xvfb:
+        print("cannot start Xvfb", file=sys.stderr)
+        return 1
     wine = None
     try:
         if args.disc:
