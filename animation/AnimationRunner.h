@@ -42,6 +42,7 @@ struct AnimationWindow {
     CriticalSection* lock = nullptr;  // guards objects shared with painting (above)
     CViewObject* screen = nullptr;    // the screen shown: the objects paths carry, its drawing order
     CSoundPlayer* sound = nullptr;    // the window's sounds (node and icon sounds); null: played directly
+    bool muted = false;               // previews: no sound at all
 };
 
 // One run request: the record a worker reads. Owned by the runner's list.

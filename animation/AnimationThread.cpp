@@ -48,7 +48,7 @@ int IndexOf(CViewObject* screen, const CGraphicObject* object) {
 
 // Plays a node's or an icon's sound without waiting, through the window's sounds when it has them.
 void PlayRunSound(const AnimationWindow& w, const std::string& file, bool loop) {
-    if (file.empty()) return;
+    if (file.empty() || w.muted) return;
     if (w.sound)
         w.sound->Play(file, FALSE, loop ? TRUE : FALSE);
     else
@@ -59,7 +59,9 @@ class RunStages : public AnimationStages {
 public:
     explicit RunStages(CAnimationThread& record) : m_rec(record), m_w(record.m_window) {}
     void BeginFirstRun() override { m_rec.m_bStarting = false; }
-    void PurgeSounds() override { PlaySoundW(nullptr, nullptr, SND_PURGE); }
+    void PurgeSounds() override {
+        if (!m_w.muted) PlaySoundW(nullptr, nullptr, SND_PURGE);
+    }
 
 protected:
     CAnimationThread& m_rec;
@@ -298,10 +300,12 @@ private:
 
 }  // namespace
 
-void AnimationThreadProc(CAnimationThread& record) {
-    const AnimationWindow window = record.m_window;
+namespace {
+
+// The runs of one record, waiting on `wait`.
+void RunRecord(CAnimationThread& record, AnimationWait& wait) {
+    const AnimationWindow& window = record.m_window;
     CGraphicObject& object = *record.m_pObject;
-    const int objectId = object.m_nID;
 
     AnimationSettings settings;
     settings.startDelayMs = object.m_nStartDelay;
@@ -309,7 +313,6 @@ void AnimationThreadProc(CAnimationThread& record) {
     settings.loopPauseMs = object.m_nLoopPause;
     settings.purgeSound = object.m_bPurgeSound != 0;
 
-    StopEventWait wait(window.stopEvent);
     if (window.lock) {
         if (auto* path = dynamic_cast<CGraphicSpline*>(&object)) {
             settings.restore = path->m_bRestore != 0;
@@ -325,6 +328,15 @@ void AnimationThreadProc(CAnimationThread& record) {
             record.m_bStarting = false;
         }
     }
+}
+
+}  // namespace
+
+void AnimationThreadProc(CAnimationThread& record) {
+    const AnimationWindow window = record.m_window;
+    const int objectId = record.m_pObject->m_nID;
+    StopEventWait wait(window.stopEvent);
+    RunRecord(record, wait);
 
     // The record is not touched after this message: the window frees it when the message arrives.
     if (window.wnd && window.endMessage)
@@ -349,5 +361,33 @@ void PlaceCarriedObjects(CGraphicSpline& path, CViewObject& screen, HWND wnd, Cr
         object->SetAngle(wnd, 0, 0);
         object->m_bVisible = TRUE;
         object->Invalidate(wnd);
+    }
+}
+
+void AdvanceOpeningAnimations(CViewObject& screen, HWND wnd, int64_t ms) {
+    CriticalSection lock;
+    AnimationWindow window;
+    window.wnd = wnd;
+    window.lock = &lock;
+    window.screen = &screen;
+    window.muted = true;
+    std::vector<CGraphicObject*> objects, runs;
+    for (const auto& object : screen.m_listObjects) objects.push_back(object.get());
+    for (CGraphicObject* object : objects) {
+        if (auto* path = dynamic_cast<CGraphicSpline*>(object); path && object->m_nKind == 5) {
+            CountPathSteps(*path);
+            PlaceCarriedObjects(*path, screen, wnd, lock);
+            if (path->m_bAutoStart) runs.push_back(path);
+        } else if (auto* icon = dynamic_cast<CGraphicAniIcon*>(object); icon && object->m_nKind == 6) {
+            icon->m_bVisible = TRUE;
+            icon->m_nStep = 0;
+            icon->ResetFrames(wnd);
+            if (icon->m_bAutoStart) runs.push_back(icon);
+        }
+    }
+    for (CGraphicObject* object : runs) {
+        CAnimationThread record(window, object);
+        VirtualClock clock(ms);
+        RunRecord(record, clock);
     }
 }

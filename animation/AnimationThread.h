@@ -13,3 +13,8 @@ class CViewObject;
 // rule's input) and its carried pictures put at their home place, unturned and visible.
 void CountPathSteps(CGraphicSpline& path);
 void PlaceCarriedObjects(CGraphicSpline& path, CViewObject& screen, HWND wnd, CriticalSection& lock);
+
+// A preview of the screen `ms` milliseconds after it opened: the opening's preparation, then every auto-start
+// run advanced on a virtual clock (each run on its own clock, one after the other), without sound. `wnd`
+// receives the invalidations only.
+void AdvanceOpeningAnimations(CViewObject& screen, HWND wnd, int64_t ms);

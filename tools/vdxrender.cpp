@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Handles.h"
+#include "animation/AnimationThread.h"
 #include "objects/AutorunDoc.h"
 #include "document/Project.h"
 #include "objects/ViewObject.h"
@@ -92,7 +93,17 @@ bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>&
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return Fail("usage: vdxrender PROJECT.VDX INDEX OUT.png", 2);
+    // --at MS: the screen MS milliseconds after it opened, its auto-start animations advanced on a virtual
+    // clock (the same stepping as the player's, without waiting), identical on every run.
+    long long atMs = -1;
+    if (argc == 6 && std::string(argv[1]) == "--at") {
+        char* endAt = nullptr;
+        atMs = std::strtoll(argv[2], &endAt, 10);
+        if (!*argv[2] || *endAt || atMs < 0) return Fail("MS must be a number of milliseconds from 0", 2);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc != 4) return Fail("usage: vdxrender [--at MS] PROJECT.VDX INDEX OUT.png", 2);
     const std::string project = argv[1];
     char* end = nullptr;
     const long index = std::strtol(argv[2], &end, 10);
@@ -131,6 +142,8 @@ int main(int argc, char** argv) {
     }
     // The template has no frame, so the window size is the client size.
     SetWindowPos(wnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+
+    if (atMs >= 0) AdvanceOpeningAnimations(*screen, wnd, atMs);
 
     // Off-screen bitmap compatible with the display, as the window's paint uses.
     WindowDC screenDC(nullptr);

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "animation/AnimationThread.h"
 #include "objects/AutorunDoc.h"
 #include "objects/GraphicSpline.h"
 #include "objects/ViewObject.h"
@@ -107,6 +108,26 @@ TEST(AnimationPaths, LeavingTheScreenDuringAStartDelayDoesNotWaitForIt) {
     dlg->DestroyWindow();
     EXPECT_LT(GetTickCount() - t0, 1500u);
     EXPECT_EQ(ById(screen, 1)->m_rcBounds.left, 10) << "nothing moved";
+}
+
+TEST(AnimationPaths, PreviewAtATimeIsTheSameOnEveryRunAndFollowsTheClock) {
+    // Two segments of 1000 ms along y = 100 from x = 20 to x = 200; the picture's anchor is its corner.
+    auto leftAt = [](int64_t ms) {
+        CViewObjectRecord s;
+        s.m_rcWindow = Rect{0, 0, 260, 160};
+        s.m_listObjects.push_back(Picture(1, {10, 10, 30, 30}));
+        s.m_listObjects.push_back(Path(2, {{20, 100}, {110, 100}, {200, 100}}, 1, 1000, false));
+        CViewObject screen(s);
+        screen.RecordHomePlaces();
+        AdvanceOpeningAnimations(screen, nullptr, ms);
+        return ById(screen, 1)->m_rcBounds.left;
+    };
+    EXPECT_EQ(leftAt(0), 10) << "nothing has moved yet";
+    const int32_t early = leftAt(300), later = leftAt(900), end = leftAt(60000);
+    EXPECT_EQ(leftAt(300), early) << "the same picture on every run";
+    EXPECT_GT(early, 20);
+    EXPECT_GT(later, early);
+    EXPECT_NEAR(end, 200, 6);
 }
 
 }  // namespace
