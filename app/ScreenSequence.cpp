@@ -36,14 +36,14 @@ struct HandOver {
 void RunWindowLoop(CAutorunDlg& dlg) {
     MSG msg;
     for (;;) {
-        const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got == 0 || got == -1) return;  // the quit message
         if (dlg.m_hWnd) {
             if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return;
             if (msg.hwnd != dlg.m_hWnd && !(msg.hwnd && IsChild(dlg.m_hWnd, msg.hwnd))) msg.hwnd = dlg.m_hWnd;
         }
         TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+        DispatchMessageA(&msg);
         if (dlg.m_bEnd) return;
     }
 }

@@ -144,3 +144,14 @@ public:
 private:
     CRITICAL_SECTION cs_;
 };
+
+// The size of an open file. GetFileSizeEx came with 2000; GetFileSize with its high half is on every system.
+// False with GetLastError set when the size cannot be had.
+inline bool FileSizeOf(HANDLE file, ULONGLONG& size) {
+    DWORD high = 0;
+    SetLastError(NO_ERROR);
+    const DWORD low = GetFileSize(file, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return false;
+    size = (ULONGLONG(high) << 32) | low;
+    return true;
+}

@@ -1,11 +1,21 @@
 #include "base/Messages.h"
 
 std::wstring LoadResString(UINT id) {
-    // With a zero buffer size LoadStringW hands out a pointer into the resource itself.
-    const wchar_t* text = nullptr;
-    int length = LoadStringW(GetModuleHandleW(nullptr), id, reinterpret_cast<LPWSTR>(&text), 0);
-    if (length <= 0 || !text) return {};
-    return std::wstring(text, static_cast<size_t>(length));
+    // Read from the string table block itself: LoadStringW is a failing stub on 95/98/Me, FindResourceW is not.
+    // A block holds 16 strings, each a length followed by that many UTF-16 units.
+    HMODULE module = GetModuleHandleA(nullptr);
+    HRSRC block = FindResourceW(module, MAKEINTRESOURCEW((id >> 4) + 1), MAKEINTRESOURCEW(6 /* RT_STRING */));
+    if (!block) return {};
+    HGLOBAL loaded = LoadResource(module, block);
+    const auto* p = static_cast<const WCHAR*>(loaded ? LockResource(loaded) : nullptr);
+    if (!p) return {};
+    const WCHAR* end = p + SizeofResource(module, block) / sizeof(WCHAR);
+    for (UINT i = 0; i < (id & 15); ++i) {
+        if (p >= end) return {};
+        p += 1 + *p;
+    }
+    if (p >= end || p + 1 + *p > end) return {};
+    return std::wstring(reinterpret_cast<const wchar_t*>(p + 1), *p);
 }
 
 std::wstring AnsiToWide(std::string_view text) {
@@ -25,9 +35,9 @@ std::string WideToAnsi(std::wstring_view text) {
 }
 
 std::wstring ProgramBaseName() {
-    wchar_t path[MAX_PATH] = {};
-    DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring name(path, n);
+    char path[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::wstring name = AnsiToWide(std::string_view(path, n < MAX_PATH ? n : MAX_PATH));
     if (auto slash = name.find_last_of(L"\\/"); slash != std::wstring::npos) name.erase(0, slash + 1);
     if (auto dot = name.rfind(L'.'); dot != std::wstring::npos) name.erase(dot);
     return name;

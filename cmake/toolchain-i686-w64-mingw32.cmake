@@ -1,7 +1,9 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+# The win32 thread model: no winpthread, whose imports (GetTickCount64, vectored exception handlers,
+# TryEnterCriticalSection) do not exist on 95/98/Me or NT 4. No std::thread in this tree (docs/old-windows.md).
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-win32)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-win32)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
 set(AUTORUN_DEPS_ROOT "$ENV{HOME}/.cache/autorun-deps" CACHE PATH "Static Windows builds of the image libraries")
 if(DEFINED ENV{AUTORUN_DEPS})

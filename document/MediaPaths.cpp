@@ -7,6 +7,9 @@
 
 #ifndef _WIN32
 #include <dirent.h>
+#else
+// This file stays free of <windows.h>; the one system call it needs, as the system declares it.
+extern "C" __declspec(dllimport) unsigned long __stdcall GetFileAttributesA(const char* path);
 #endif
 
 namespace {
@@ -46,10 +49,10 @@ enum class Entry { None, File, Directory };
 
 Entry StatEntry(const std::string& path) {
 #ifdef _WIN32
-    struct _stat64 st;
-    if (_stat64(path.c_str(), &st) != 0) return Entry::None;
-    if (st.st_mode & _S_IFDIR) return Entry::Directory;
-    return Entry::File;
+    // The C runtime's stat functions are 64-bit wrappers that the runtime of 95 and NT 4 lacks.
+    const unsigned long attributes = GetFileAttributesA(path.c_str());
+    if (attributes == 0xFFFFFFFFul) return Entry::None;                 // INVALID_FILE_ATTRIBUTES
+    return (attributes & 0x10) ? Entry::Directory : Entry::File;       // FILE_ATTRIBUTE_DIRECTORY
 #else
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return Entry::None;

@@ -22,12 +22,12 @@ void ReportFileError(DWORD error, const std::string& path) {
 
 // The file's size; false with the system's error code when it cannot be had.
 bool FileSize(HANDLE file, size_t& size, DWORD& error) {
-    LARGE_INTEGER li{};
-    if (!GetFileSizeEx(file, &li)) {
+    ULONGLONG bytes = 0;
+    if (!FileSizeOf(file, bytes)) {
         error = GetLastError();
         return false;
     }
-    size = static_cast<size_t>(li.QuadPart);
+    size = static_cast<size_t>(bytes);
     return true;
 }
 

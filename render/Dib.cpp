@@ -117,14 +117,14 @@ BOOL CDib::Attach(HGLOBAL hDib) {
 BOOL CDib::ReadFromFile(HANDLE file) {
     m_hDib.reset();
     m_pPalette.reset();
-    LARGE_INTEGER length{};
-    if (!GetFileSizeEx(file, &length) || length.QuadPart > (1ll << 30)) return FALSE;
+    ULONGLONG length = 0;
+    if (!FileSizeOf(file, length) || length > (1ull << 30)) return FALSE;
     BITMAPFILEHEADER header{};
     DWORD read = 0;
     if (!ReadFile(file, &header, sizeof header, &read, nullptr) || read != sizeof header || header.bfType != 0x4D42)
         return FALSE;
-    const DWORD rest = DWORD(length.QuadPart) - sizeof header;
-    UniqueGlobal block(GlobalAlloc(GHND, length.QuadPart));
+    const DWORD rest = DWORD(length) - sizeof header;
+    UniqueGlobal block(GlobalAlloc(GHND, SIZE_T(length)));
     if (!block) return FALSE;
     {
         GlobalLockScope lock(block.get());

@@ -2,6 +2,7 @@
 
 #include <vfw.h>
 
+
 #include <cstdint>
 #include <cstdio>
 
@@ -32,7 +33,7 @@ constexpr UINT POSTPONED_PAINT_MS = 10;
 constexpr DWORD SHAPED_FRAME_MASK = 0xFF38FF7F;
 
 // Posted by an animation worker when its run ends.
-const UINT WM_ENDANIMATION = RegisterWindowMessageW(L"ENDANIMATION");
+const UINT WM_ENDANIMATION = RegisterWindowMessageA("ENDANIMATION");
 
 using SetLayeredWindowAttributesFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
 
@@ -41,11 +42,28 @@ using SetLayeredWindowAttributesFn = BOOL(WINAPI*)(HWND, COLORREF, BYTE, DWORD);
 UINT ExtractIconEx(const char* file, int index, HICON* large, HICON* small, UINT count) {
     using ExtractIconExFn = UINT(WINAPI*)(LPCSTR, int, HICON*, HICON*, UINT);
     static const ExtractIconExFn extract = [] {
-        HMODULE shell = LoadLibraryW(L"SHELL32.DLL");  // kept for the life of the process
+        HMODULE shell = LoadLibraryA("SHELL32.DLL");  // kept for the life of the process
         return shell ? reinterpret_cast<ExtractIconExFn>(reinterpret_cast<void*>(GetProcAddress(shell, "ExtractIconExA")))
                      : nullptr;
     }();
     return extract ? extract(file, index, large, small, count) : 0;
+}
+
+// The work area of the monitor showing `wnd`. The monitor functions came with 98 and 2000; before them there is
+// one screen, whose work area SystemParametersInfo gives.
+RECT WorkAreaOf(HWND wnd) {
+    using MonitorFromWindowFn = HMONITOR(WINAPI*)(HWND, DWORD);
+    using GetMonitorInfoFn = BOOL(WINAPI*)(HMONITOR, LPMONITORINFO);
+    static const HMODULE user = GetModuleHandleA("USER32.DLL");
+    static const auto fromWindow =
+        reinterpret_cast<MonitorFromWindowFn>(reinterpret_cast<void*>(GetProcAddress(user, "MonitorFromWindow")));
+    static const auto getInfo =
+        reinterpret_cast<GetMonitorInfoFn>(reinterpret_cast<void*>(GetProcAddress(user, "GetMonitorInfoA")));
+    MONITORINFO mi{sizeof mi};
+    if (fromWindow && getInfo && getInfo(fromWindow(wnd, MONITOR_DEFAULTTOPRIMARY), &mi)) return mi.rcWork;
+    RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
 }
 
 }  // namespace
@@ -66,7 +84,7 @@ CAutorunDlg::CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, BOOL center, con
             }
         }
     }
-    m_hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    m_hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
 
     const SystemVersion& version = RunningSystemVersion();
     m_bWin4 = version.major == 4 && version.minor == 0;
@@ -102,8 +120,8 @@ BOOL CAutorunDlg::OnInitDialog() {
     m_sound.Attach(m_hWnd);
     m_popups.Attach(m_hWnd, m_pScreen, [this] { return ButtonUnderCursor(); });
 
-    SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-    SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     SetWindowPos(m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 
     SetUpScreen();
@@ -112,9 +130,7 @@ BOOL CAutorunDlg::OnInitDialog() {
     GetWindowRect(m_hWnd, &rc);
     if (m_bCenter) {
         // The owner is never shown, so the window centres on the work area of its monitor.
-        MONITORINFO mi{sizeof mi};
-        GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &mi);
-        const RECT area = mi.rcWork;
+        const RECT area = WorkAreaOf(m_hWnd);
         const int w = rc.right - rc.left, h = rc.bottom - rc.top;
         int x = (area.left + area.right) / 2 - w / 2;
         int y = (area.top + area.bottom) / 2 - h / 2;
@@ -189,7 +205,7 @@ void CAutorunDlg::SetUpScreen() {
 
     // Frame: each bit added when present, removed otherwise; the caption counts as present when either
     // of its two bits is; a system menu comes with a minimise or maximise box.
-    const DWORD oldStyle = DWORD(GetWindowLongW(m_hWnd, GWL_STYLE));
+    const DWORD oldStyle = DWORD(GetWindowLongA(m_hWnd, GWL_STYLE));
     DWORD style = oldStyle;
     auto set = [&style](DWORD bits, bool present) { style = present ? (style | bits) : (style & ~bits); };
     set(WS_DLGFRAME, m_dwFrameFlags & WS_DLGFRAME);
@@ -200,7 +216,7 @@ void CAutorunDlg::SetUpScreen() {
     set(WS_MAXIMIZEBOX, m_dwFrameFlags & WS_MAXIMIZEBOX);
     set(WS_SYSMENU, m_dwFrameFlags & (WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
     if (style != oldStyle) {
-        SetWindowLongW(m_hWnd, GWL_STYLE, LONG(style));
+        SetWindowLongA(m_hWnd, GWL_STYLE, LONG(style));
         SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER);
@@ -209,8 +225,8 @@ void CAutorunDlg::SetUpScreen() {
 
     if (const std::optional<SIZE> client = ScreenClientSize(screen)) {
         RECT rc{0, 0, client->cx, client->cy};
-        AdjustWindowRectEx(&rc, DWORD(GetWindowLongW(m_hWnd, GWL_STYLE)), FALSE,
-                           DWORD(GetWindowLongW(m_hWnd, GWL_EXSTYLE)));
+        AdjustWindowRectEx(&rc, DWORD(GetWindowLongA(m_hWnd, GWL_STYLE)), FALSE,
+                           DWORD(GetWindowLongA(m_hWnd, GWL_EXSTYLE)));
         m_rcWindow = rc;
         SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -232,8 +248,8 @@ void CAutorunDlg::SetUpScreen() {
             if (m_bOwnIcon && m_hIcon) DestroyIcon(m_hIcon);
             m_hIcon = large;
             m_bOwnIcon = TRUE;
-            SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
-            SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+            SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+            SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
         } else if (large) {
             DestroyIcon(large);
         }
@@ -494,7 +510,7 @@ void CAutorunDlg::OnPaint() {
     if (IsIconic(m_hWnd)) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(m_hWnd, &ps);
-        SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+        SendMessageA(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
         RECT rc;
         GetClientRect(m_hWnd, &rc);
         const int x = (rc.right - rc.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
@@ -619,7 +635,7 @@ void CAutorunDlg::PrepareTransition() {
     if (m_nTransition != 4) return;
     m_nFadeTimer = FADE_TIMER;
     if (m_bLayeredOK) {
-        SetWindowLongW(m_hWnd, GWL_EXSTYLE, GetWindowLongW(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
+        SetWindowLongA(m_hWnd, GWL_EXSTYLE, GetWindowLongA(m_hWnd, GWL_EXSTYLE) | WS_EX_LAYERED);
         SetOpacity(BYTE(m_nAlpha));
         m_nAlphaStep = 15;
         SetTimer(m_hWnd, FADE_TIMER, FADE_PERIOD_MS, nullptr);
@@ -661,7 +677,7 @@ void CAutorunDlg::FadeStep() {
     if (m_nAlpha < 255) {
         SetTimer(m_hWnd, m_nFadeTimer, FADE_PERIOD_MS, nullptr);
     } else {
-        SetWindowLongW(m_hWnd, GWL_EXSTYLE, GetWindowLongW(m_hWnd, GWL_EXSTYLE) & ~WS_EX_LAYERED);
+        SetWindowLongA(m_hWnd, GWL_EXSTYLE, GetWindowLongA(m_hWnd, GWL_EXSTYLE) & ~WS_EX_LAYERED);
         RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     }
 }

@@ -5,13 +5,13 @@
 CWindow::~CWindow() {
     // A window still alive must not route messages to a dead object.
     if (m_hWnd && IsWindow(m_hWnd)) {
-        SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, 0);
+        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
         ::DestroyWindow(m_hWnd);
     }
 }
 
 BOOL CWindow::CreateDlg(HINSTANCE instance, UINT templateId, HWND owner) {
-    HWND wnd = CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId), owner, DialogProc,
+    HWND wnd = CreateDialogParamA(instance, MAKEINTRESOURCEA(templateId), owner, DialogProc,
                                   reinterpret_cast<LPARAM>(this));
     if (!wnd) {
         m_hWnd = nullptr;
@@ -28,11 +28,11 @@ BOOL CWindow::DestroyWindow() {
 
 CWindow* CWindow::FromHandle(HWND wnd) {
     if (!wnd) return nullptr;
-    return reinterpret_cast<CWindow*>(GetWindowLongPtrW(wnd, GWLP_USERDATA));
+    return reinterpret_cast<CWindow*>(GetWindowLongPtrA(wnd, GWLP_USERDATA));
 }
 
 LRESULT CWindow::Default(UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(m_hWnd, message, wParam, lParam);
+    return DefWindowProcA(m_hWnd, message, wParam, lParam);
 }
 
 void CWindow::OnPaint() {
@@ -47,7 +47,7 @@ INT_PTR CALLBACK CWindow::DialogProc(HWND wnd, UINT message, WPARAM wParam, LPAR
     CWindow* self;
     if (message == WM_INITDIALOG) {
         self = reinterpret_cast<CWindow*>(lParam);
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        SetWindowLongPtrA(wnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
         self->m_hWnd = wnd;
     } else {
         self = FromHandle(wnd);
@@ -58,7 +58,7 @@ INT_PTR CALLBACK CWindow::DialogProc(HWND wnd, UINT message, WPARAM wParam, LPAR
     LRESULT result = 0;
     const BOOL handled = self->Route(message, wParam, lParam, result);
     if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(wnd, GWLP_USERDATA, 0);
+        SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
         self->m_hWnd = nullptr;
     }
     if (!handled) return FALSE;
@@ -69,7 +69,7 @@ INT_PTR CALLBACK CWindow::DialogProc(HWND wnd, UINT message, WPARAM wParam, LPAR
         case WM_CTLCOLORDLG:
             return INT_PTR(result);
         default:
-            SetWindowLongPtrW(wnd, DWLP_MSGRESULT, LONG_PTR(result));
+            SetWindowLongPtrA(wnd, DWLP_MSGRESULT, LONG_PTR(result));
             return TRUE;
     }
 }

@@ -15,7 +15,8 @@ log() { printf '[setup] %s\n' "$*"; }
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git dpkg-dev xz-utils file
   clang libclang-rt-14-dev
-  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64 mingw-w64-tools libz-mingw-w64-dev
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-win32 g++-mingw-w64-i686-win32
+  binutils-mingw-w64 mingw-w64-tools libz-mingw-w64-dev
   wine wine64 xvfb xauth x11-utils
   googletest nlohmann-json3-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev

@@ -66,6 +66,12 @@ fi
 echo "== win32 build (compile only)"
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
 cmake --build build/win32 -j "$JOBS"
+echo "== win32 import audit (starts on 95 and NT 3.51)"
+audit=(python3 tests/blackbox/check_imports.py --objdump i686-w64-mingw32-objdump --table tests/blackbox/imports.csv)
+for check in "95 build/win32/bin/Autorun.exe" "xp64 build/win32/bin/vdxrender.exe"; do
+  set -- $check
+  if "${audit[@]}" --oldest "$1" "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+done
 
 echo "== fuzz targets (${FUZZ_SECONDS}s each)"
 if command -v clang++ >/dev/null; then

@@ -1,6 +1,7 @@
 """Start-up of the real player under Wine: finding the project, opening it, the system check, single instance,
 the user's language. Message box texts come from Wine's msgbox trace."""
 import argparse
+import json
 import os
 import re
 import time
@@ -36,6 +37,46 @@ def project(systems=0x7F, message="", screens=0):
         "m_nVersionMajor": 2, "m_nVersionMinor": 0, "m_dwSystems": systems, "m_strSystemMessage": message,
         "m_listScreens": [{"m_strName": f"S{i}"} for i in range(screens)],
     })
+
+
+# The Windows versions Wine can report, with the project's bit and the system check's name for each.
+REPORTED_WINDOWS = (("win95", 0x01, "Windows 95"), ("win98", 0x02, "Windows 98"), ("nt40", 0x10, "Windows NT 4.0"),
+                    ("win2k", 0x20, "Windows 2000"), ("winxp", 0x40, "Windows XP"))
+
+# One fading screen (transition 4) with a white rectangle at half opacity over #285078.
+BLENDED_FADE = {
+    "m_nVersionMajor": 2, "m_nVersionMinor": 0, "m_dwSystems": 0x7F,
+    "m_listScreens": [{
+        "m_strName": "Blend", "m_nTransition": 4, "m_dwFrame": "0x80000000", "m_nPlacement": 1,
+        "m_rcWindow": {"left": 0, "top": 0, "right": 160, "bottom": 100},
+        "m_crGradientFrom": "0x785028", "m_crGradientTo": "0x785028", "m_nGradientSteps": 0,
+        "m_listObjects": [{
+            "class": "CGraphicRectangle", "m_nKind": 2, "m_crGradientFrom": "0xFFFFFF", "m_crGradientTo": "0xFFFFFF",
+            "m_nGradientAlpha": 128, "m_bBorder": 0, "m_rcBounds": {"left": 20, "top": 20, "right": 120, "bottom": 80},
+            "m_pPoints": {"m_pData": [0, 0, 100, 60]}}],
+    }],
+}
+
+
+def window_origin(name, timeout=60):
+    """Screen position of the viewable top-level window called `name`, or None."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        info = subprocess.run(["xwininfo", "-name", name], capture_output=True, text=True).stdout
+        if "IsViewable" in info:
+            x = re.search(r"Absolute upper-left X:\s+(-?\d+)", info)
+            y = re.search(r"Absolute upper-left Y:\s+(-?\d+)", info)
+            return int(x.group(1)), int(y.group(1))
+        time.sleep(0.3)
+    return None
+
+
+def screen_pixel(x, y):
+    """(r, g, b) of the display at (x, y)."""
+    out = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                         capture_output=True, text=True).stdout
+    m = re.search(r"#([0-9A-Fa-f]{6})", out)
+    return tuple(int(m.group(1)[i:i + 2], 16) for i in (0, 2, 4)) if m else None
 
 
 def shown_window_names(timeout=60, until=None):
@@ -156,6 +197,64 @@ class StartUp(unittest.TestCase):
                 self.assertIn(expected, names)
                 self.assertFalse({"S0", "S1", "S2"} - {expected} & names)
                 r.kill()
+
+    def test_each_reported_windows_checks_starts_fades_and_blends(self):
+        # The version-dependent paths under every Windows Wine can pretend to be: the system check names the
+        # system; the screen opens (95 and NT 4.0 without the layered fade, the others through it) and its
+        # half-opaque rectangle is blended (AlphaBlend on 98 and 5.x, the player's own blend on 95 and NT 4.0).
+        pack(json.dumps(BLENDED_FADE), os.path.join(self.disc.root, "BLEND.VDX"))
+        for version, bit, name in REPORTED_WINDOWS:
+            with self.subTest(version=version):
+                pack(project(systems=0x7F & ~bit, screens=1), os.path.join(self.disc.root, "NOTHIS.VDX"))
+                wine_version(version)
+                try:
+                    text = self.start(self.disc.windows_path("NOTHIS.VDX")).wait_for_box()
+                    self.assertTrue(text and text.startswith(
+                        f"The CD-ROM content isn't compatible with the operating system \"{name}\""), text)
+                    if not os.environ.get("DISPLAY"):
+                        continue
+                    r = self.start(self.disc.windows_path("BLEND.VDX"))
+                    origin = window_origin("Blend")
+                    self.assertIsNotNone(origin, "the screen did not show")
+                    # Once the fade is over the blend is the same everywhere: half way from #285078 to white.
+                    deadline, got = time.monotonic() + 30, None
+                    while time.monotonic() < deadline:
+                        got = screen_pixel(origin[0] + 70, origin[1] + 50)
+                        if got and all(abs(a - b) <= 3 for a, b in zip(got, (0x94, 0xA8, 0xBC))):
+                            break
+                        time.sleep(0.3)
+                    self.assertTrue(got and all(abs(a - b) <= 3 for a, b in zip(got, (0x94, 0xA8, 0xBC))), got)
+                    self.assertEqual(screen_pixel(origin[0] + 10, origin[1] + 10), (0x28, 0x50, 0x78))
+                    r.kill()
+                finally:
+                    wine_version(None)
+
+    def test_scaled_display_shows_the_screen_at_its_pixel_size_and_sharp(self):
+        # The manifest declares the player DPI aware: at 150 % the screen keeps its 160 x 100 pixels and the
+        # rectangle's edge stays a one-pixel step (a stretched window would be bigger and blurred).
+        if not os.environ.get("DISPLAY"):
+            self.skipTest("needs the test run's display (the test command provides one)")
+        pack(json.dumps(BLENDED_FADE), os.path.join(self.disc.root, "DPI.VDX"))
+        key = "HKCU\\Control Panel\\Desktop"
+        env = dict(os.environ, WINEDEBUG="-all")
+        subprocess.run([ARGS.wine_run, "reg", "add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144", "/f"],
+                       env=env, capture_output=True, check=True)
+        try:
+            self.start(self.disc.windows_path("DPI.VDX"))
+            origin = window_origin("Blend")
+            self.assertIsNotNone(origin, "the screen did not show")
+            info = subprocess.run(["xwininfo", "-name", "Blend"], capture_output=True, text=True).stdout
+            size = (int(re.search(r"Width:\s+(\d+)", info).group(1)), int(re.search(r"Height:\s+(\d+)", info).group(1)))
+            self.assertEqual(size, (160, 100))
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline and screen_pixel(origin[0] + 70, origin[1] + 50) == (0x28, 0x50, 0x78):
+                time.sleep(0.3)
+            time.sleep(2)  # the fade's last steps
+            self.assertEqual(screen_pixel(origin[0] + 19, origin[1] + 50), (0x28, 0x50, 0x78))
+            inside = screen_pixel(origin[0] + 20, origin[1] + 50)
+            self.assertTrue(all(abs(a - b) <= 3 for a, b in zip(inside, (0x94, 0xA8, 0xBC))), inside)
+        finally:
+            subprocess.run([ARGS.wine_run, "reg", "delete", key, "/v", "LogPixels", "/f"], env=env, capture_output=True)
 
     def test_french_and_spanish_users_read_their_language(self):
         cases = {
