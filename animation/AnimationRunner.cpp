@@ -80,7 +80,7 @@ void WaitHandlingSentMessages(const std::vector<HANDLE>& handles) {
             if (r != WAIT_OBJECT_0 + 1) break;  // ended, or a handle that cannot be waited for
             // Delivers the messages other threads sent to our windows; posted ones stay queued.
             MSG msg;
-            PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         }
     }
 }

@@ -340,7 +340,7 @@ void AnimationThreadProc(CAnimationThread& record) {
 
     // The record is not touched after this message: the window frees it when the message arrives.
     if (window.wnd && window.endMessage)
-        PostMessageW(window.wnd, window.endMessage, WPARAM(objectId), reinterpret_cast<LPARAM>(&record));
+        PostMessageA(window.wnd, window.endMessage, WPARAM(objectId), reinterpret_cast<LPARAM>(&record));
     if (window.finishSemaphore) ReleaseSemaphore(window.finishSemaphore, 1, nullptr);
 }
 
