@@ -59,7 +59,6 @@ for arch in "${ARCHS[@]}"; do
   cmake -S . -B "$tree" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         -DAUTORUN_TESTS=OFF -DAUTORUN_VERSION="$VERSION" \
         -DCMAKE_C_FLAGS_RELEASE="$FLAGS" -DCMAKE_CXX_FLAGS_RELEASE="$FLAGS" \
-        -DCMAKE_RC_FLAGS="-c 65001" \
         -DCMAKE_EXE_LINKER_FLAGS="-Wl,--no-insert-timestamp -Wl,--build-id=none" >"$tree.configure.log" 2>&1 ||
     { cat "$tree.configure.log"; exit 1; }
   cmake --build "$tree" -j "${JOBS:-2}" --target "${TARGETS[@]}"

@@ -56,6 +56,7 @@ class DemoDisc(unittest.TestCase):
         cls.extracted = os.path.join(cls.tmp, "extracted")
         if cls.made.returncode == 0:
             run("xorriso", "-read_fs", "norock", "-osirrox", "on", "-indev", cls.iso, "-extract", "/", cls.extracted)
+            run("chmod", "-R", "u+w", cls.extracted)  # a disc's files come out read-only
 
     @classmethod
     def tearDownClass(cls):
