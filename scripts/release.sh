@@ -32,6 +32,7 @@ if ! [[ $VERSION =~ ^[0-9]+\.[0-9]+\.[0-9]+\.[0-9]+$ ]]; then
   echo "release.sh: the version must be four numbers a.b.c.d, not '$VERSION'" >&2
   exit 2
 fi
+mkdir -p build
 OUT=${OUT:-release/$VERSION}
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)

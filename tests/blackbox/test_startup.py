@@ -208,7 +208,9 @@ class StartUp(unittest.TestCase):
                 pack(project(systems=0x7F & ~bit, screens=1), os.path.join(self.disc.root, "NOTHIS.VDX"))
                 wine_version(version)
                 try:
-                    text = self.start(self.disc.windows_path("NOTHIS.VDX")).wait_for_box()
+                    refused = self.start(self.disc.windows_path("NOTHIS.VDX"))
+                    text = refused.wait_for_box()
+                    refused.kill()  # a second start with its command line would end at once (single instance)
                     self.assertTrue(text and text.startswith(
                         f"The CD-ROM content isn't compatible with the operating system \"{name}\""), text)
                     if not os.environ.get("DISPLAY"):
