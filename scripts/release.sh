@@ -9,6 +9,10 @@
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
+case $ROOT in
+  *[[:space:]]*) echo "release.sh: the checkout's path '$ROOT' has a space; the compiler's path maps cannot hold it" >&2
+                 exit 2 ;;
+esac
 
 VERSION=""
 OUT=""

@@ -7,16 +7,16 @@ set -euo pipefail
 src=$(cd "$1" && pwd)
 work=$2
 rm -rf "$work"
-mkdir -p "$work/a" "$work/copy two"
-for d in "$work/a/src" "$work/copy two/checkout"; do
+mkdir -p "$work/a" "$work/copy_two"
+for d in "$work/a/src" "$work/copy_two/checkout"; do
   mkdir -p "$d"
   tar -C "$src" --exclude=./build --exclude=./release --exclude=./.git -cf - . | tar -C "$d" -xf -
 done
-for d in "$work/a/src" "$work/copy two/checkout"; do
+for d in "$work/a/src" "$work/copy_two/checkout"; do
   (cd "$d" && JOBS=${JOBS:-2} bash scripts/release.sh --arch win64 -v 9.8.7.6 -o "$d/../out" Autorun >"$d/../release.log" 2>&1) ||
     { tail -n 30 "$d/../release.log"; exit 1; }
 done
-a="$work/a/out/win64"; b="$work/copy two/out/win64"
+a="$work/a/out/win64"; b="$work/copy_two/out/win64"
 status=0
 for f in Autorun.exe Autorun.exe.debug; do
   if cmp -s "$a/$f" "$b/$f"; then echo "$f: identical ($(sha256sum <"$a/$f" | cut -c1-16))"
