@@ -60,7 +60,7 @@ public:
     explicit RunStages(CAnimationThread& record) : m_rec(record), m_w(record.m_window) {}
     void BeginFirstRun() override { m_rec.m_bStarting = false; }
     void PurgeSounds() override {
-        if (!m_w.muted) PlaySoundW(nullptr, nullptr, SND_PURGE);
+        if (!m_w.muted) PlaySoundA(nullptr, nullptr, SND_PURGE);
     }
 
 protected:
