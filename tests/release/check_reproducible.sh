@@ -23,7 +23,7 @@ for f in Autorun.exe Autorun.exe.debug; do
   else echo "$f: DIFFERENT"; cmp "$a/$f" "$b/$f" | head -n 3; status=1; fi
 done
 # The stamped version is the one asked for, and no build folder leaked into the program.
-if ! LC_ALL=C grep -q "9.8.7.6" <(iconv -f UTF-16LE -t UTF-8 -c "$a/Autorun.exe"); then
+if ! LC_ALL=C grep -q "9.8.7.6" <(iconv -f UTF-16LE -t UTF-8 -c "$a/Autorun.exe" 2>/dev/null); then
   echo "version 9.8.7.6 not in the version resource"; status=1
 fi
 if LC_ALL=C grep -qa -e "$work" -e "$src" "$a/Autorun.exe" "$a/Autorun.exe.debug"; then
