@@ -1,6 +1,7 @@
 #include "app/AutorunApp.h"
 
 #include "app/CommandLine.h"
+#include "base/KernelObjects.h"
 #include "base/Messages.h"
 #include "base/RunningSystem.h"
 #include "base/SystemCheck.h"
@@ -22,14 +23,13 @@ BOOL CAutorunApp::InitInstance(const std::string& commandLine) {
 
     // 4. One instance per command line.
     const std::string instanceName = InstanceName(cl.projectPath);
-    if (HANDLE existing = OpenSemaphoreA(SEMAPHORE_ALL_ACCESS, TRUE, instanceName.c_str())) {
-        CloseHandle(existing);
-        m_hInstanceSemaphore.reset();
+    // Created, not opened first: of two starts at the same moment, exactly one finds the name new.
+    bool othersRunning = false;
+    m_hInstanceSemaphore = ClaimInstance(instanceName, othersRunning);
+    if (othersRunning) {
         FreeLibraries();
         return FALSE;
     }
-    m_hInstanceSemaphore.reset(
-        CreateSemaphoreA(nullptr, 1, 1, instanceName.empty() ? nullptr : instanceName.c_str()));
 
     // 5-7. The project: the command line, or the name in Autorun.inf beside the program.
     const std::string folder = GetModuleFolder();

@@ -26,11 +26,11 @@ CommandLine ParseCommandLine(std::string_view text) {
     if (auto dash = text.find('-'); dash != std::string_view::npos)
         result.startIndex = AtoiSaturating(text.substr(dash + 1));
 
-    // strtok(text, "-"): skip leading delimiters, the token ends at the next one.
-    size_t begin = text.find_first_not_of('-');
-    if (begin == std::string_view::npos) return result;
-    size_t end = text.find('-', begin);
-    result.projectPath = std::string(text.substr(begin, end == std::string_view::npos ? end : end - begin));
+    // strtok(text, "-") writes its end mark after the first token, but the path is the text from its first
+    // character: leading '-' stay part of it, and a text of '-' only is not cut at all.
+    const size_t begin = text.find_first_not_of('-');
+    const size_t end = begin == std::string_view::npos ? begin : text.find('-', begin);
+    result.projectPath = std::string(text.substr(0, end));
     return result;
 }
 

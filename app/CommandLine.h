@@ -9,8 +9,9 @@ struct CommandLine {
 };
 
 // Cuts the text after the program name the way the player always has: the start index is the number
-// after the first '-' (blanks and a sign allowed, no digits = 0); the path is the first '-'-delimited
-// token, so the blank before " -2" stays part of it and a path containing '-' is cut there.
+// after the first '-' (blanks and a sign allowed, no digits = 0); the path is the text up to the '-' that
+// ends its first '-'-delimited token, leading '-' included, so the blank before " -2" stays part of it
+// and a path containing '-' is cut there.
 CommandLine ParseCommandLine(std::string_view text);
 
 // Name of the single-instance semaphore for a cut command line: every '\' becomes '_'.

@@ -128,7 +128,7 @@ void ArchiveReader::Fail(ArchiveErrorKind kind, const std::string& detail) const
     throw ArchiveError(kind, m_pos, detail);
 }
 
-void ArchiveReader::Require(size_t n, const char* what) {
+void ArchiveReader::Require(uint64_t n, const char* what) {
     if (n > Remaining())
         Fail(ArchiveErrorKind::Format, std::string("the file ends inside ") + what + " (" + std::to_string(n) +
                                            " bytes needed, " + std::to_string(Remaining()) + " left)");
@@ -225,7 +225,7 @@ Block8 ArchiveReader::ReadBlock8() {
 }
 
 void ArchiveReader::ReadInts(int32_t* out, size_t count) {
-    Require(count * 4, "a point list");
+    Require(uint64_t(count) * 4, "a point list");
     while (count > 0) {
         const size_t k = std::min(count, std::max<size_t>(WindowLeft() / 4, 1));
         const uint8_t* p = Take(k * 4);

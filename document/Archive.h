@@ -93,7 +93,8 @@ public:
     ArchiveObjectTag ReadObjectTag();
 
     // Throws unless `n` more bytes are there.
-    void Require(size_t n, const char* what);
+    // 64-bit so that a byte count worked out from a 32-bit count cannot wrap on a 32-bit build.
+    void Require(uint64_t n, const char* what);
     [[noreturn]] void Fail(ArchiveErrorKind kind, const std::string& detail) const;
 
 private:

@@ -182,6 +182,8 @@ bool ReadTextFile(std::string_view name, size_t maxChars, std::string& out) {
         }
         text += char(c);
     }
+    // The content is a C string: a UTF-16 file shows its byte-order mark and first letter, not every byte.
+    if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     out = std::move(text);
     return true;
 }

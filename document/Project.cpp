@@ -61,7 +61,7 @@ void ReadPointList(ArchiveReader& ar, CQuickListPoint& list) {
     if (capacity < 0 || uint32_t(capacity) > kMaxPointSlots)
         ar.Fail(ArchiveErrorKind::Memory, "point list capacity " + std::to_string(capacity) + " cannot be allocated");
     // The slots and the count must still be in the file before the slots are allocated.
-    ar.Require(size_t(capacity) * 4 + 4, "a point list");
+    ar.Require(uint64_t(capacity) * 4 + 4, "a point list");
     list.m_pData.resize(size_t(capacity));
     ar.ReadInts(list.m_pData.data(), size_t(capacity));
     size_t at = ar.Offset();

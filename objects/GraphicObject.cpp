@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "objects/Coordinates.h"
+
 void InvalidateNoErase(HWND wnd, const RECT& rc) {
     // InvalidateRect with a null window would repaint every window of the desktop.
     if (wnd) InvalidateRect(wnd, &rc, FALSE);
 }
 
-CGraphicObject::CGraphicObject(const CGraphicObjectRecord& record) : CGraphicObjectRecord(record) {}
+CGraphicObject::CGraphicObject(const CGraphicObjectRecord& record) : CGraphicObjectRecord(record) {
+    ClampFileCoordinates(*this);
+}
 
 CGraphicObject::~CGraphicObject() = default;
 

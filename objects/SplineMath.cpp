@@ -130,6 +130,7 @@ bool TraceSplineSamples(std::span<const SplinePoint> points, std::span<const Spl
     const std::vector<double> h = SplineChordLengths(points.first(count));
     const std::vector<SplineVector> d = SolveSplineTangents(points.first(count), nodes.first(count));
     SplineSample s;
+    int64_t budget = kMaxSplineSamples;
     for (size_t b = 0; b + 1 < count; ++b) {
         const SplineCubic cx =
             SplineSegmentCoefficients(points[b].x, points[b + 1].x, d[b].x, d[b + 1].x, h[b]);
@@ -139,11 +140,13 @@ bool TraceSplineSamples(std::span<const SplinePoint> points, std::span<const Spl
         for (int64_t t = 0; static_cast<double>(t) <= h[b]; ++t) {
             const double td = static_cast<double>(t);
             s.t = t;
-            s.last = td + 1.0 > h[b];
+            const bool spent = --budget == 0;
+            s.last = spent || td + 1.0 > h[b];
             s.pixel = {TruncSat(cx.Value(td)), TruncSat(cy.Value(td))};
             s.dx = static_cast<float>(cx.Derivative(td));
             s.dy = static_cast<float>(cy.Derivative(td));
             if (!visit(s)) return false;
+            if (spent) return true;
         }
     }
     return true;

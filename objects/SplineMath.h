@@ -53,6 +53,11 @@ struct SplineSample {
     float dx = 0.0f, dy = 0.0f;  // direction (x'(t), y'(t)) in single precision
 };
 
+// The most samples one walk visits. A sample is about a pixel of path, so a real path (a few screens long,
+// tens of thousands of samples) never gets near; nodes 2^30 apart would otherwise cost seconds per walk, and
+// every paint, hit test and count walks the curve. The walk ends at the limit, its sample marked last.
+constexpr int64_t kMaxSplineSamples = int64_t(1) << 21;
+
 // Calls `visit` for every sample of every segment in order until it returns false. With fewer than three
 // usable nodes there are no samples. Only the first min(points, nodes) entries are used. Returns false when
 // `visit` stopped the walk.

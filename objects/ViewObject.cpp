@@ -1,6 +1,7 @@
 #include "objects/ViewObject.h"
 
 #include "document/MediaTable.h"
+#include "objects/Coordinates.h"
 
 namespace {
 constexpr int32_t KIND_BUTTON = 3;
@@ -9,6 +10,7 @@ constexpr int32_t TYPE_ANI_ICON = 11;
 }  // namespace
 
 CViewObject::CViewObject(const CViewObjectRecord& record) : CViewObjectFields(record) {
+    ClampFileCoordinates(static_cast<CViewObjectFields&>(*this));
     m_listObjects.reserve(record.m_listObjects.size());
     for (const CGraphicObjectRecord& object : record.m_listObjects) m_listObjects.push_back(CreateGraphicObject(object));
 }

@@ -24,11 +24,21 @@ PACKAGES=(
   xdotool qemu-user gcc-multilib g++-multilib lame xorriso ccache
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
+# The 32-bit Linux build of the core tests links Debian's i386 image libraries.
+I386_PACKAGES=(zlib1g-dev:i386 libpng-dev:i386 libjpeg62-turbo-dev:i386 libtiff-dev:i386 libgif-dev:i386)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+  missing+=("${I386_PACKAGES[@]}")
+else
+  for p in "${I386_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   log "installing: ${missing[*]}"
   $SUDO apt-get update -qq

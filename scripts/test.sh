@@ -2,6 +2,7 @@
 # Sets the machine up, builds every tree and runs every test:
 #   native  portable core with ASan/UBSan: unit tests, command-line tool tests
 #   tsan    the animation engine's tests under ThreadSanitizer
+#   linux32 portable core tests built -m32 and run under qemu-i386 (32-bit size_t arithmetic)
 #   win64   the player and the Win32 tests, run under Wine (in an Xvfb display when none is set)
 #   win32   compiled only (this machine cannot run 32-bit code)
 #   fuzz    libFuzzer targets (clang), each run briefly
@@ -52,6 +53,11 @@ echo "== animation engine under ThreadSanitizer"
 configure build/tsan -DAUTORUN_TSAN=ON
 cmake --build build/tsan -j "$JOBS" --target animation_tsan_tests
 if build/tsan/bin/animation_tsan_tests --gtest_brief=1; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+echo "== linux32 build (core tests as a 32-bit program, run under qemu-i386)"
+configure build/linux32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386-linux.cmake
+cmake --build build/linux32 -j "$JOBS" --target core_tests
+echo "== linux32 tests"
+run_ctest build/linux32
 
 echo "== win64 build"
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake

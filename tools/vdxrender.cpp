@@ -104,7 +104,14 @@ int main(int argc, char** argv) {
         argc -= 2;
     }
     if (argc != 4) return Fail("usage: vdxrender [--at MS] PROJECT.VDX INDEX OUT.png", 2);
-    const std::string project = argv[1];
+    // The player is started with a full path and finds its media folders beside it; a relative name would
+    // put them at the root of the drive.
+    std::string project = argv[1];
+    if (DWORD n = GetFullPathNameA(argv[1], 0, nullptr, nullptr)) {
+        std::string full(n, '\0');
+        n = GetFullPathNameA(argv[1], n, full.data(), nullptr);
+        if (n > 0 && n < full.size()) project = full.substr(0, n);
+    }
     char* end = nullptr;
     const long index = std::strtol(argv[2], &end, 10);
     if (!*argv[2] || *end || index < 0) return Fail("INDEX must be a screen number from 0", 2);

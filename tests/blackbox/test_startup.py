@@ -133,6 +133,11 @@ class StartUp(unittest.TestCase):
         path = self.disc.windows_path("NOWHERE.VDX")
         self.assertEqual(self.start(path).wait_for_box(), path + " was not found.")
 
+    def test_command_line_of_dashes_is_a_path_not_an_empty_command_line(self):
+        # Without the dashes kept, "---" would read as no command line and run the disc from Autorun.inf.
+        self.disc.write("Autorun.inf", "[autorun]\r\nProject=Missing\r\n")
+        self.assertEqual(self.start("---").wait_for_box(), "--- was not found.")
+
     def test_inf_project_is_opened_beside_the_program(self):
         self.disc.write("Autorun.inf", "[autorun]\r\nProject=Missing\r\n")
         text = self.start().wait_for_box()

@@ -23,9 +23,10 @@ TEST(CommandLine, CutsPathAndStartIndex) {
         {"x.vdx -\t-4", "x.vdx ", -4},
         {"x.vdx -abc", "x.vdx ", 0},                         // no digits give 0
         {"x.vdx -", "x.vdx ", 0},
-        {"--x.vdx", "x.vdx", 0},                             // leading '-' are skipped for the path
-        {"-5", "5", 5},
-        {"---", "", 0},
+        {"--x.vdx", "--x.vdx", 0},                           // leading '-' stay part of the path
+        {"--x-y.vdx", "--x", 0},                             // and the cut comes after the first token
+        {"-5", "-5", 5},
+        {"---", "---", 0},                                   // only '-': nothing is cut
         {"x.vdx -99999999999", "x.vdx ", 2147483647},       // saturates instead of overflowing
         {"x.vdx --99999999999", "x.vdx ", -2147483647 - 1},
     };

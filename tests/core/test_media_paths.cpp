@@ -139,6 +139,10 @@ TEST_F(MediaFolderTest, ReadTextFileReadsLikeTextMode) {
     Write("Texts/long.txt", std::string(5000, 'x'));
     ASSERT_TRUE(ReadTextFile(Folder() + "Texts\\long.txt", 3999, out));
     EXPECT_EQ(out.size(), 3999u);
+    // The text ends at its first NUL: a UTF-16 file gives its byte-order mark and first letter.
+    Write("Texts/wide.txt", std::string("\xFF\xFEH\0i\0\r\0\n\0", 10));
+    ASSERT_TRUE(ReadTextFile(Folder() + "Texts\\wide.txt", 3999, out));
+    EXPECT_EQ(out, "\xFF\xFEH");
     out = "old";
     EXPECT_FALSE(ReadTextFile(Folder() + "Texts\\none.txt", 3999, out));
     EXPECT_EQ(out, "old");

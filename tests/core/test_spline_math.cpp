@@ -210,6 +210,25 @@ TEST(SplineMath, DegenerateInputStaysDefined) {
     SplineHitTest(kLine, wild, 5, 5);
 }
 
+TEST(SplineMath, FarApartNodesStopAtTheSampleLimit) {
+    // Nodes 2^30 apart would be 2^31 samples, minutes of work on every paint and hit test.
+    const int32_t far = int32_t(1) << 30;
+    const std::vector<SplinePoint> points = {{-far, 0}, {0, far}, {far, 0}};
+    int64_t visited = 0;
+    bool endedOnLast = false;
+    EXPECT_TRUE(TraceSplineSamples(points, Smooth(3), [&](const SplineSample& s) {
+        ++visited;
+        endedOnLast = s.last;
+        return true;
+    }));
+    EXPECT_EQ(visited, kMaxSplineSamples);
+    EXPECT_TRUE(endedOnLast);
+    // Every mode walks the same bounded samples.
+    EXPECT_EQ(SplineCountSteps(points, Smooth(3)).size(), 1u);
+    EXPECT_EQ(SplineHitTest(points, Smooth(3), far, far), -1);
+    EXPECT_LT(SplineBounds(points, Smooth(3)).left, 0);
+}
+
 TEST(SplineMath, MotionMovesEverySixthDistinctPixel) {
     // Pixels of two segments: x repeats 0 three times, then every pixel once, then segment 1 continues.
     std::vector<SplineSample> samples;

@@ -90,8 +90,8 @@ class Runner:
         else:
             self.pack_cmd = [os.path.join(tools, "vdxpack")]
 
-    def run(self, cmd, what):
-        r = subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=120)
+    def run(self, cmd, what, cwd=None):
+        r = subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=120, cwd=cwd)
         if r.returncode != 0:
             raise RuntimeError(f"{what} failed ({r.returncode}): {r.stderr.strip() or r.stdout.strip()}")
 
@@ -116,7 +116,13 @@ class Runner:
         for screen in expect["screens"]:
             index = screen.get("index", 0)
             out = os.path.join(disc, f"screen{index}.png")
-            self.run([self.wine_run, self.vdxrender, windows_path(vdx), str(index), windows_path(out)], "vdxrender")
+            if expect.get("project_from_its_folder"):
+                # Run in the disc's folder with the bare file name, as a publisher types it.
+                self.run([self.wine_run, self.vdxrender, os.path.basename(vdx), str(index), windows_path(out)],
+                         "vdxrender", cwd=disc)
+            else:
+                self.run([self.wine_run, self.vdxrender, windows_path(vdx), str(index), windows_path(out)],
+                         "vdxrender")
             failures += [f"screen {index}: {m}" for m in compare(folder, screen, out)]
         if not failures:
             shutil.rmtree(disc, ignore_errors=True)
