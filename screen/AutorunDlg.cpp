@@ -482,6 +482,9 @@ bool CAutorunDlg::OnMouse(UINT message, WPARAM wParam, POINT pt) {
     if (then == focus::Then::Done) return true;
     // The system's own handling (the move loop of a caption press, for one).
     Default(message, wParam, MAKELPARAM(pt.x, pt.y));
+    // The move loop of a caption press takes the button-up itself, so no WM_NCLBUTTONUP follows: the press
+    // is over when the loop returns, and the release step (which puts the drag setting back) runs now.
+    if (message == WM_NCLBUTTONDOWN) m_focus.Release(at);
     return true;
 }
 
