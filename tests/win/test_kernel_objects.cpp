@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/KernelObjects.h"
@@ -19,16 +18,30 @@ TEST(SingleInstance, OfSimultaneousStartsExactlyOneRuns) {
         std::atomic<int> ready{0};
         std::vector<UniqueKernelHandle> claims(kStarts);
         std::vector<char> others(kStarts);
-        std::vector<std::thread> starts;
-        for (int i = 0; i < kStarts; ++i)
-            starts.emplace_back([&, i] {
-                ++ready;
-                while (ready.load() < kStarts) {}
-                bool taken = false;
-                claims[i] = ClaimInstance(name, taken);
-                others[i] = taken;
-            });
-        for (auto& t : starts) t.join();
+        struct Start {
+            std::atomic<int>* ready;
+            const std::string* name;
+            UniqueKernelHandle* claim;
+            char* other;
+        };
+        auto proc = [](LPVOID p) -> DWORD {
+            auto* s = static_cast<Start*>(p);
+            ++*s->ready;
+            while (s->ready->load() < kStarts) {}
+            bool taken = false;
+            *s->claim = ClaimInstance(*s->name, taken);
+            *s->other = taken;
+            return 0;
+        };
+        // Win32 threads: the player's toolchain has no std::thread (see docs/old-windows.md).
+        std::vector<Start> args(kStarts);
+        std::vector<UniqueKernelHandle> threads;
+        for (int i = 0; i < kStarts; ++i) {
+            args[i] = Start{&ready, &name, &claims[i], &others[i]};
+            threads.emplace_back(CreateThread(nullptr, 0, proc, &args[i], 0, nullptr));
+            ASSERT_TRUE(threads.back());
+        }
+        for (auto& t : threads) WaitForSingleObject(t.get(), INFINITE);
         int winners = 0;
         for (int i = 0; i < kStarts; ++i) {
             winners += claims[i] ? 1 : 0;
