@@ -85,9 +85,11 @@ private:
             media_.push_back(e);
             return;
         }
-        e.path = resolved;
-        e.ok = true;
+        // The file as found on this system (off Windows: a real path, letter case as on the disc, not the
+        // stored name's backslashes appended to the project folder).
         const std::string file = LocateFile(resolved);
+        e.path = file;
+        e.ok = true;
         if (kind == MediaKind::Picture) {
             if (GetPictureType(resolved) == PICTURE_METAFILE) {
                 // Metafiles are played by the system's graphics at run time; only their presence is checked.

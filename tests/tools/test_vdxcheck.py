@@ -112,7 +112,8 @@ class VdxCheck(unittest.TestCase):
         bg = media[(0, None, "m_strBackground")]
         self.assertEqual((bg["width"], bg["height"]), (40, 30))
         self.assertEqual(bg["name"], "ART\\Logo.png")
-        self.assertTrue(bg["path"].endswith("Pictures\\ART\\Logo.png"), bg["path"])
+        # The path of the file found, in this system's form (letter case as stored on disk).
+        self.assertEqual(bg["path"], os.path.join(self.tmp, "pictures", "art", "logo.png"))
         face = media[(0, 1, "m_strPicture")]
         self.assertEqual((face["width"], face["height"]), (20, 10))
         ani = media[(0, 3, "m_strAniFile")]
