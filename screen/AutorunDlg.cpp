@@ -9,6 +9,7 @@
 #include "actions/ActionText.h"
 #include "actions/Launch.h"
 #include "animation/AnimationThread.h"
+#include "base/KernelObjects.h"
 #include "base/RunningSystem.h"
 #include "objects/GraphicAniIcon.h"
 #include "objects/GraphicSpline.h"
@@ -90,13 +91,19 @@ CAutorunDlg::CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, BOOL center, con
     m_bWin4 = version.major == 4 && version.minor == 0;
     m_bLayeredOK = version.major == 5;
 
-    // Named after this object's address, so that every window has a set of its own.
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%llu", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(this)));
-    m_strSyncPrefix = prefix;
-    m_hStopEvent.reset(CreateEventA(nullptr, TRUE, FALSE, (m_strSyncPrefix + "Event").c_str()));
-    m_hThreadSemaphore.reset(CreateSemaphoreA(nullptr, 0, 100, (m_strSyncPrefix + "Semaphore").c_str()));
-    m_hPaintSemaphore.reset(CreateSemaphoreA(nullptr, 1, 100, (m_strSyncPrefix + "PaintSemaphore").c_str()));
+    // Named after the process and this object's address, so that no two windows, in this player or another,
+    // share a set; a name someone else holds gives unnamed objects instead.
+    m_strSyncPrefix = SyncPrefix(this);
+    m_hStopEvent = CreateOwnEvent(m_strSyncPrefix + "Event");
+    m_hThreadSemaphore = CreateOwnSemaphore(m_strSyncPrefix + "Semaphore", 0, 100);
+    m_hPaintSemaphore = CreateOwnSemaphore(m_strSyncPrefix + "PaintSemaphore", 1, 100);
+}
+
+std::string CAutorunDlg::SyncPrefix(const void* window) {
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "%lu_%llu", static_cast<unsigned long>(GetCurrentProcessId()),
+                  static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(window)));
+    return prefix;
 }
 
 CAutorunDlg::~CAutorunDlg() {
@@ -284,7 +291,11 @@ void CAutorunDlg::SetUpScreen() {
     ::UpdateWindow(m_hWnd);
 }
 
-void CAutorunDlg::StartAnimation(CGraphicObject* object) { m_animations.Start(object); }
+void CAutorunDlg::StartAnimation(CGraphicObject* object) {
+    // A worker needs all three synchronisation objects: without one (the system could make none), none starts.
+    if (!m_hStopEvent || !m_hThreadSemaphore || !m_hPaintSemaphore) return;
+    m_animations.Start(object);
+}
 
 BOOL CAutorunDlg::IsAnimationRunning(const CGraphicObject* object) const {
     return m_animations.IsAnimationRunning(object) ? TRUE : FALSE;
@@ -526,7 +537,8 @@ void CAutorunDlg::OnPaint() {
 
     // A path's step is under way: painting never waits for it. Leaving the area invalid would bring WM_PAINT
     // straight back and hold the thread in a loop; the area is validated and asked for again shortly.
-    if (WaitForSingleObject(m_hPaintSemaphore.get(), 0) != WAIT_OBJECT_0) {
+    // Without a semaphore no worker runs, so painting needs no turn.
+    if (m_hPaintSemaphore && WaitForSingleObject(m_hPaintSemaphore.get(), 0) != WAIT_OBJECT_0) {
         PostponePaint();
         return;
     }
@@ -568,7 +580,7 @@ void CAutorunDlg::OnPaint() {
         BitBlt(dc, clip.left, clip.top, w, h, target, 0, 0, SRCCOPY);
         SelectObject(target, oldBitmap);
     }
-    ReleaseSemaphore(m_hPaintSemaphore.get(), 1, nullptr);
+    if (m_hPaintSemaphore) ReleaseSemaphore(m_hPaintSemaphore.get(), 1, nullptr);
     bitmap.reset();
     mem.reset();
     EndPaint(m_hWnd, &ps);

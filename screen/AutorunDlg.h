@@ -87,6 +87,8 @@ public:
     int m_nAlpha = 0, m_nAlphaStep = 0;
     // The names of the three kernel objects ("<address>Event" ...), as created.
     std::string m_strSyncPrefix;
+    // "<process id>_<address>": the prefix of the window object at `window`.
+    static std::string SyncPrefix(const void* window);
 
 private:
     BOOL m_bOwnIcon = FALSE;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -257,7 +258,9 @@ TEST(ScreenWindow, SyncObjectsAreNamedPerWindow) {
     CAutorunDlg a(&doc, screen, TRUE, {}, {}, nullptr);
     CAutorunDlg b(&doc, screen, TRUE, {}, {}, nullptr);
     EXPECT_NE(a.m_strSyncPrefix, b.m_strSyncPrefix);
-    EXPECT_EQ(a.m_strSyncPrefix, std::to_string(reinterpret_cast<uintptr_t>(&a)));
+    // Another player's window may sit at the same address: the process id keeps the names apart.
+    EXPECT_EQ(a.m_strSyncPrefix, std::to_string(GetCurrentProcessId()) + "_" +
+                                     std::to_string(reinterpret_cast<uintptr_t>(&a)));
     for (CAutorunDlg* dlg : {&a, &b}) {
         UniqueKernelHandle event(OpenEventA(SYNCHRONIZE, FALSE, (dlg->m_strSyncPrefix + "Event").c_str()));
         UniqueKernelHandle done(OpenSemaphoreA(SYNCHRONIZE, FALSE, (dlg->m_strSyncPrefix + "Semaphore").c_str()));
@@ -269,6 +272,39 @@ TEST(ScreenWindow, SyncObjectsAreNamedPerWindow) {
         ReleaseSemaphore(paint.get(), 1, nullptr);
     }
     EXPECT_EQ(a.m_nScreenIndex, 0);
+}
+
+// Objects already under the window's names (a stale set, a hostile program): the window makes its own and paints.
+TEST(ScreenWindow, NamesTakenByOthersGiveTheWindowObjectsOfItsOwn) {
+    struct Case {
+        const char* what;
+        HANDLE (*take)(const std::string& prefix);
+    };
+    const Case cases[] = {
+        {"paint semaphore held at count 0",
+         [](const std::string& p) { return CreateSemaphoreA(nullptr, 0, 1, (p + "PaintSemaphore").c_str()); }},
+        {"paint semaphore name held by a mutex",
+         [](const std::string& p) { return CreateMutexA(nullptr, FALSE, (p + "PaintSemaphore").c_str()); }},
+        {"stop event already signalled",
+         [](const std::string& p) { return CreateEventA(nullptr, TRUE, TRUE, (p + "Event").c_str()); }},
+        {"finish semaphore name held by an event",
+         [](const std::string& p) { return CreateEventA(nullptr, TRUE, TRUE, (p + "Semaphore").c_str()); }},
+    };
+    for (const Case& c : cases) {
+        CAutorunDoc doc;
+        CViewObject* screen = AddScreen(doc, Screen("taken", {0, 0, 80, 60}));
+        alignas(CAutorunDlg) unsigned char storage[sizeof(CAutorunDlg)];
+        UniqueKernelHandle squatter(c.take(CAutorunDlg::SyncPrefix(storage)));
+        ASSERT_TRUE(squatter) << c.what;
+        auto* dlg = new (storage) CAutorunDlg(&doc, screen, TRUE, {}, {}, nullptr);
+        ASSERT_TRUE(dlg->m_hPaintSemaphore) << c.what;
+        EXPECT_EQ(WaitForSingleObject(dlg->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0)) << c.what << ": count 1";
+        ReleaseSemaphore(dlg->m_hPaintSemaphore.get(), 1, nullptr);
+        ASSERT_TRUE(dlg->Create(Instance(), nullptr)) << c.what;
+        UpdateWindow(dlg->m_hWnd);
+        EXPECT_FALSE(GetUpdateRect(dlg->m_hWnd, nullptr, FALSE)) << c.what << ": the window painted";
+        dlg->~CAutorunDlg();
+    }
 }
 
 TEST(ScreenPaint, BusyPaintSemaphorePostponesThePaintWithoutSpinningAndKeepsThePreviousWindow) {
