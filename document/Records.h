@@ -297,7 +297,13 @@ struct CAutorunDocFields {
     std::array<int32_t, 5> m_nReserved17_21{};      // kept, not used
 
     // major + minor * 0.01 in double precision, as every version test of the format computes it.
-    double Version() const { return double(m_nVersionMajor) + double(m_nVersionMinor) * 0.01; }
+    // Each step is rounded to a double: the x87 unit of 32-bit x86 builds keeps extra bits otherwise, and
+    // 1 + 100 * 0.01 would come out above 2.00.
+    double Version() const {
+        volatile double minor = double(m_nVersionMinor) * 0.01;
+        volatile double version = double(m_nVersionMajor) + minor;
+        return version;
+    }
     // Objects carry the animation id (and splines their nodes) only above 1.01.
     bool HasVersion102Fields() const { return Version() > 1.01; }
 
