@@ -292,8 +292,9 @@ class Session:
         self.access_word = "VELDRANO"
 
     # --- the player -------------------------------------------------------------------------------------
-    def start(self, index=None):
+    def start(self, index=None, retry=False):
         self.stop()
+        self.start_index, self.shown_since_start, self.retried = index, False, retry
         self.recording = Recording(self.work, self.options["wave"])
         self.recording.clear()
         for path in (self.marker_log, self.trace_path):
@@ -364,11 +365,20 @@ class Session:
             if s and s[0] == name:
                 self.window = (s[1], name, None)
                 self.window = (s[1], name, self.client_origin())
+                self.shown_since_start = True
                 return
             if time.monotonic() > deadline:
                 raise Failure(f"screen \"{name}\" did not show within {timeout:.0f}s "
                               f"(showing: {s[0] if s else 'none or several'})")
             if self.proc and self.proc.poll() is not None:
+                # Now and then, right after the previous case's player was killed, a start under the suite's
+                # shared wineserver ends at once with exit code 0 before any window (not yet understood; it
+                # never shows when a case runs alone). One fresh start; a second such end is a failure.
+                if self.proc.returncode == 0 and not self.shown_since_start and not getattr(self, "retried", True):
+                    print(f"  (the player ended before its first screen; started once more)", flush=True)
+                    self.start(self.start_index, retry=True)
+                    deadline = time.monotonic() + timeout
+                    continue
                 raise Failure(f"the player ended (exit code {self.proc.returncode}) before screen \"{name}\" showed")
             time.sleep(0.1)
 
