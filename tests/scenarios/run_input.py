@@ -45,7 +45,6 @@ import json
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -57,6 +56,8 @@ import tones  # noqa: E402
 from run_scenarios import MEDIA_DIRS, Runner, rgb, start_display, windows_path  # noqa: E402
 
 DEFAULT_TIMEOUT = 15.0
+# Seconds a player has to end once asked to close, and again once terminated (a loaded machine is slow).
+STOP_TIMEOUT = 20.0
 # The player's folder and the association of the test document type with the marker (see marker/marker.cpp).
 MARKER_DIR = r"C:\marker"
 MARKER_EXT = ".mkd"
@@ -292,9 +293,8 @@ class Session:
         self.access_word = "VELDRANO"
 
     # --- the player -------------------------------------------------------------------------------------
-    def start(self, index=None, retry=False):
+    def start(self, index=None):
         self.stop()
-        self.start_index, self.shown_since_start, self.retried = index, False, retry
         self.recording = Recording(self.work, self.options["wave"])
         self.recording.clear()
         for path in (self.marker_log, self.trace_path):
@@ -316,11 +316,23 @@ class Session:
         self.window = None
 
     def stop(self):
+        """Ends the player as a user would: its windows are asked to close (WM_CLOSE), and only a player that
+        does not end then is ended by the system (TerminateProcess). Never a signal to its process group: the
+        first window of a player may have started Wine's desktop process, a child in that group shared by every
+        later program, and a start right after it was killed found the desktop half gone and could make no
+        window (it ended at once with exit code 0)."""
         if self.proc and self.proc.poll() is None:
-            try:
-                os.killpg(self.proc.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+            for force in ([], ["/f"]):
+                run_wine([self.wine.wine_run, "taskkill", *force, "/im", "Autorun.exe"], self.wine.env, check=False)
+                try:
+                    self.proc.wait(STOP_TIMEOUT)
+                    break
+                except subprocess.TimeoutExpired:
+                    pass
+            else:
+                # The system could not end it either: only the player itself, never its group.
+                print("  (the player did not end when closed nor when terminated; killed)", flush=True)
+                self.proc.kill()
         if self.proc:
             self.proc.wait()
             self.trace_file.close()
@@ -365,20 +377,11 @@ class Session:
             if s and s[0] == name:
                 self.window = (s[1], name, None)
                 self.window = (s[1], name, self.client_origin())
-                self.shown_since_start = True
                 return
             if time.monotonic() > deadline:
                 raise Failure(f"screen \"{name}\" did not show within {timeout:.0f}s "
                               f"(showing: {s[0] if s else 'none or several'})")
             if self.proc and self.proc.poll() is not None:
-                # Now and then, right after the previous case's player was killed, a start under the suite's
-                # shared wineserver ends at once with exit code 0 before any window (not yet understood; it
-                # never shows when a case runs alone). One fresh start; a second such end is a failure.
-                if self.proc.returncode == 0 and not self.shown_since_start and not getattr(self, "retried", True):
-                    print(f"  (the player ended before its first screen; started once more)", flush=True)
-                    self.start(self.start_index, retry=True)
-                    deadline = time.monotonic() + timeout
-                    continue
                 raise Failure(f"the player ended (exit code {self.proc.returncode}) before screen \"{name}\" showed")
             time.sleep(0.1)
 
