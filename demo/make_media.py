@@ -10,9 +10,11 @@ import os
 import struct
 import subprocess
 import sys
-import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
+import tone_wav  # noqa: E402
+
 MAGENTA = (255, 0, 255)
 GREEN_KEY = (0, 255, 0)
 
@@ -98,19 +100,9 @@ def popup(x, y):
 
 
 def write_tone(path, freq, ms, rate=22050, volume=0.35):
-    """16-bit mono WAV: one sine tone with short fades, so each sound of the disc is told apart by its pitch
-    (the scripted tour reports which ones it heard)."""
-    n = rate * ms // 1000
-    ramp = rate // 100
-    frames = bytearray()
-    for i in range(n):
-        gain = volume * min(1.0, i / ramp, (n - 1 - i) / ramp)
-        frames += struct.pack("<h", int(32767 * gain * math.sin(2 * math.pi * freq * i / rate)))
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(bytes(frames))
+    """One sine tone with short fades, so each sound of the disc is told apart by its pitch (the scripted
+    tour reports which ones it heard)."""
+    tone_wav.write_wav(path, tone_wav.tone_samples(freq, ms, rate, rate // 100, 32767, volume), rate)
 
 
 def write_midi(path):

@@ -8,9 +8,12 @@ writes (every sound converted to RATE by the configuration, so one sample format
 Detection cuts the stream into short blocks, measures the power of each candidate frequency in the block
 (Goertzel), and keeps the strongest one when it clearly stands above the others and above silence."""
 import math
+import os
 import struct
 import sys
-import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+import tone_wav  # noqa: E402
 
 RATE = 22050
 BLOCK = 441            # 20 ms at RATE
@@ -18,32 +21,16 @@ TONES = (440, 550, 660, 770, 880, 990, 1100, 1320)
 
 
 def samples_of_tone(freq, ms, rate=RATE, amplitude=12000):
-    n = rate * ms // 1000
-    # Short fades at both ends: no click that would spread power over every frequency.
-    ramp = max(1, rate // 200)
-    out = []
-    for i in range(n):
-        gain = min(1.0, i / ramp, (n - 1 - i) / ramp)
-        out.append(int(amplitude * gain * math.sin(2 * math.pi * freq * i / rate)))
-    return out
+    return tone_wav.tone_samples(freq, ms, rate, max(1, rate // 200), amplitude)
 
 
 def write_wav(path, freq, ms, rate=RATE):
     """A 16-bit mono WAV holding one tone."""
-    data = struct.pack(f"<{rate * ms // 1000}h", *samples_of_tone(freq, ms, rate))
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(data)
+    tone_wav.write_wav(path, samples_of_tone(freq, ms, rate), rate)
 
 
 def write_wav_samples(path, samples, rate=RATE):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(2)
-        w.setframerate(rate)
-        w.writeframes(struct.pack(f"<{len(samples)}h", *samples))
+    tone_wav.write_wav(path, samples, rate)
 
 
 def read_raw(path):
