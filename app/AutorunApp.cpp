@@ -4,6 +4,7 @@
 #include "base/KernelObjects.h"
 #include "base/Messages.h"
 #include "base/RunningSystem.h"
+#include "base/SystemCodePage.h"
 #include "base/SystemCheck.h"
 #include "render/Effects.h"
 #include "resources/resource.h"
@@ -14,6 +15,9 @@ bool EqualsNoCase(const std::string& a, const char* b) { return lstrcmpiA(a.c_st
 }  // namespace
 
 BOOL CAutorunApp::InitInstance(const std::string& commandLine) {
+    // The project's 16-bit strings become text of the running system's ANSI code page.
+    UseSystemCodePageForWideStrings();
+
     // 1-2. Optional system libraries: the blending and fading functions are looked up in them later.
     LoadMsimg32();
     m_hUser32 = LoadLibraryA("USER32.DLL");

@@ -1,6 +1,7 @@
 #include "document/Archive.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -65,6 +66,16 @@ std::string Utf16ToAnsi(std::u16string_view text) {
     }
     return out;
 }
+
+namespace {
+std::atomic<WideStringConverter> g_wideStringConverter{&Utf16ToAnsi};
+}  // namespace
+
+void SetWideStringConverter(WideStringConverter convert) {
+    g_wideStringConverter.store(convert ? convert : &Utf16ToAnsi);
+}
+
+WideStringConverter GetWideStringConverter() { return g_wideStringConverter.load(); }
 
 std::u16string AnsiToUtf16(std::string_view ansi) {
     std::u16string out;
@@ -271,7 +282,7 @@ have_length:
         const uint8_t* p = Take(2);
         c = char16_t(p[0] | (p[1] << 8));
     }
-    return Utf16ToAnsi(text);
+    return GetWideStringConverter()(text);
 }
 
 uint32_t ArchiveReader::ReadCount(size_t minElementBytes) {

@@ -46,6 +46,14 @@ int CodePointToAnsi(char32_t cp);
 // 16-bit characters to the code page; characters it cannot hold become '?' (a surrogate pair counts as one).
 std::string Utf16ToAnsi(std::u16string_view text);
 std::u16string AnsiToUtf16(std::string_view ansi);
+
+// How the reader turns a string of 16-bit characters into the player's 8-bit text. Windows-1252 (Utf16ToAnsi)
+// unless the program installs another: the player on Windows uses the running system's ANSI code page, as the
+// class library does; the tools keep Windows-1252, the code page of their JSON. Installed once at start-up,
+// before any file is read; nullptr puts the Windows-1252 default back.
+using WideStringConverter = std::string (*)(std::u16string_view);
+void SetWideStringConverter(WideStringConverter convert);
+WideStringConverter GetWideStringConverter();
 std::string AnsiToUtf8(std::string_view ansi);
 // UTF-8 to the code page; false when the text is not valid UTF-8 or holds a character the code page lacks
 // (`badPosition` then gets the byte offset of the offending character).
@@ -81,7 +89,7 @@ public:
     Rect ReadRect();
     Point ReadPoint();
     Block8 ReadBlock8();
-    // A length-prefixed string; the 16-bit character form is converted to Windows-1252.
+    // A length-prefixed string; the 16-bit character form goes through the installed WideStringConverter.
     std::string ReadString();
     // A count whose elements each take at least `minElementBytes`; refused when the rest cannot hold them.
     uint32_t ReadCount(size_t minElementBytes);

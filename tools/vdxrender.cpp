@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Handles.h"
+#include "base/SystemCodePage.h"
 #include "animation/AnimationThread.h"
 #include "objects/AutorunDoc.h"
 #include "document/Project.h"
@@ -93,6 +94,8 @@ bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>&
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The screen as the player shows it: 16-bit strings in the running system's code page.
+    UseSystemCodePageForWideStrings();
     // --at MS: the screen MS milliseconds after it opened, its auto-start animations advanced on a virtual
     // clock (the same stepping as the player's, without waiting), identical on every run.
     long long atMs = -1;

@@ -169,6 +169,30 @@ TEST(ArchiveEncoding, WideStringsConvertToTheCodePage) {
     }
 }
 
+// The Windows player installs its own converter for the 16-bit form; the reader must go through it, and
+// taking it back out must restore Windows-1252 exactly.
+TEST(ArchiveEncoding, WideStringsGoThroughTheInstalledConverter) {
+    ArchiveWriter wideWriter(WriteForm{.wideStrings = true});
+    wideWriter.WriteString("Caf\xE9");
+    ArchiveWriter w;
+    w.WriteString("Caf\xE9");  // the 8-bit form never converts
+    static std::u16string seen;
+    seen.clear();
+    ASSERT_EQ(GetWideStringConverter(), &Utf16ToAnsi);
+    SetWideStringConverter([](std::u16string_view text) {
+        seen = text;
+        return std::string("converted");
+    });
+    const std::string wide = ArchiveReader(wideWriter.Bytes()).ReadString();
+    const std::string narrow = ArchiveReader(w.Bytes()).ReadString();
+    SetWideStringConverter(nullptr);
+    EXPECT_EQ(wide, "converted");
+    EXPECT_EQ(seen, u"Caf\u00E9");
+    EXPECT_EQ(narrow, "Caf\xE9");
+    EXPECT_EQ(GetWideStringConverter(), &Utf16ToAnsi);
+    EXPECT_EQ(ArchiveReader(wideWriter.Bytes()).ReadString(), "Caf\xE9");
+}
+
 TEST(ArchiveEncoding, CodePageRoundTripsEveryByte) {
     std::string all;
     for (int i = 0; i < 256; ++i) all += char(i);
