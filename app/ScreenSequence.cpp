@@ -1,6 +1,8 @@
 // The screen sequence: media pass, hidden owner window, one screen window after another.
 #include "app/ScreenSequence.h"
 
+#include <memory>
+
 #include "app/AutorunApp.h"
 #include "objects/AutorunDoc.h"
 #include "objects/ViewObject.h"
@@ -62,10 +64,12 @@ void RunScreenSequence(CAutorunDoc& doc, CViewObject* start, HINSTANCE instance,
 
     // 3. One window after another.
     HandOver handOver;
-    CAutorunDlg* dlg = nullptr;
+    std::unique_ptr<CAutorunDlg> dlg;
     CViewObject* screen = start;
     while (screen) {
-        dlg = new CAutorunDlg(&doc, screen, handOver.center, handOver.prevWindow, handOver.regionCenter, dlg);
+        // The new window takes the ending one, and destroys it once it has painted.
+        dlg = std::make_unique<CAutorunDlg>(&doc, screen, handOver.center, handOver.prevWindow, handOver.regionCenter,
+                                            std::move(dlg));
         dlg->m_hUser32 = user32;
         // A window the system refused would leave an invisible player waiting for ever.
         if (!dlg->Create(instance, owner)) break;
@@ -82,7 +86,7 @@ void RunScreenSequence(CAutorunDoc& doc, CViewObject* start, HINSTANCE instance,
     }
     if (dlg) {
         dlg->m_bEnd = TRUE;
-        delete dlg;  // destroys its window, and its predecessor's if it never painted
+        dlg.reset();  // destroys its window, and its predecessor's if it never painted
     }
 
     // 4.

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "base/FileErrors.h"
@@ -27,7 +28,9 @@ bool FileSize(HANDLE file, size_t& size, DWORD& error) {
         error = GetLastError();
         return false;
     }
-    size = static_cast<size_t>(bytes);
+    // A 32-bit player reads the first 4 GiB of a larger file (what follows the screens is never read) rather
+    // than the wrapped remainder.
+    size = static_cast<size_t>(std::min<ULONGLONG>(bytes, SIZE_MAX));
     return true;
 }
 

@@ -63,7 +63,7 @@ void CGraphicAniIcon::MoveBy(HWND wnd, int dx, int dy) {
 
 std::unique_ptr<CDib> CGraphicAniIcon::StepIconPicture() const {
     HICON icon = m_reader.GetStepIcon(m_nStep);
-    return std::unique_ptr<CDib>(icon ? IconToDib(icon, ICON_KEY, 0) : nullptr);
+    return icon ? IconToDib(icon, ICON_KEY, 0) : nullptr;
 }
 
 void CGraphicAniIcon::RebuildRegion(int flag) {
@@ -99,7 +99,7 @@ void CGraphicAniIcon::SetAngle(HWND wnd, int angle, int force) {
 
 std::unique_ptr<CDib> CGraphicAniIcon::MakeAnglePicture(int angle, int step) const {
     const CDib* picture = m_reader.GetStepPicture(step);
-    return std::unique_ptr<CDib>(picture ? RotateDib(nullptr, picture, ICON_KEY, angle) : nullptr);
+    return picture ? RotateDib(nullptr, picture, ICON_KEY, angle) : nullptr;
 }
 
 std::unique_ptr<CDib> CGraphicAniIcon::ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture) {

@@ -196,7 +196,7 @@ int CGraphicObject::BoundsHitTest(const POINT* pt) const {
 
 std::unique_ptr<CDib> LoadPictureFile(const std::string& name, int angle, COLORREF background) {
     if (name.empty()) return nullptr;
-    return std::unique_ptr<CDib>(LoadPicture(name.c_str(), angle, background));
+    return LoadPicture(name.c_str(), angle, background);
 }
 
 SIZE PictureSize(const CDib* picture) {

@@ -42,27 +42,30 @@ HGLOBAL GlobalFromBytes(std::span<const uint8_t> bytes) {
     return h.release();
 }
 
+namespace {
+WORD BitCount(const BYTE* dib) {
+    if (*reinterpret_cast<const DWORD*>(dib) == sizeof(BITMAPCOREHEADER))
+        return reinterpret_cast<const BITMAPCOREHEADER*>(dib)->bcBitCount;
+    return reinterpret_cast<const BITMAPINFOHEADER*>(dib)->biBitCount;
+}
+}  // namespace
+
 DWORD CDib::NumColors(const BYTE* dib) {
-    const DWORD size = *reinterpret_cast<const DWORD*>(dib);
-    DWORD colors = 0;
-    WORD bits;
-    if (size == sizeof(BITMAPCOREHEADER)) {
-        bits = reinterpret_cast<const BITMAPCOREHEADER*>(dib)->bcBitCount;
-    } else {
-        const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(dib);
-        bits = h->biBitCount;
-        colors = h->biClrUsed;
+    if (*reinterpret_cast<const DWORD*>(dib) != sizeof(BITMAPCOREHEADER)) {
+        if (const DWORD used = reinterpret_cast<const BITMAPINFOHEADER*>(dib)->biClrUsed) return used;
     }
-    if (colors == 0) {
-        switch (bits) {
-        case 1: colors = 2; break;
-        case 4: colors = 16; break;
-        case 8: colors = 256; break;
-        default: colors = 0; break;
-        }
+    switch (BitCount(dib)) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
     }
-    m_nColors = colors ? colors : bits == 16 ? 65536 : (bits == 24 || bits == 32) ? 16777216 : 0;
-    return colors;
+}
+
+DWORD CDib::ColorCount(const BYTE* dib) {
+    if (const DWORD colors = NumColors(dib)) return colors;
+    const WORD bits = BitCount(dib);
+    return bits == 16 ? 65536 : (bits == 24 || bits == 32) ? 16777216 : 0;
 }
 
 DWORD CDib::PaletteSize(const BYTE* dib, DWORD colors) {
@@ -110,6 +113,10 @@ BOOL CDib::Attach(HGLOBAL hDib) {
         m_hDib.reset();
         return FALSE;
     }
+    {
+        GlobalLockScope lock(m_hDib.get());
+        if (lock.get()) m_nColors = ColorCount(lock.get());
+    }
     CreatePalette();  // no colour table simply means no palette
     return TRUE;
 }
@@ -117,6 +124,7 @@ BOOL CDib::Attach(HGLOBAL hDib) {
 BOOL CDib::ReadFromFile(HANDLE file) {
     m_hDib.reset();
     m_pPalette.reset();
+    m_nColors = 0;
     ULONGLONG length = 0;
     if (!FileSizeOf(file, length) || length > (1ull << 30)) return FALSE;
     BITMAPFILEHEADER header{};
@@ -136,6 +144,7 @@ BOOL CDib::ReadFromFile(HANDLE file) {
 BOOL CDib::FromBitmap(HBITMAP bitmap, HPALETTE palette) {
     m_hDib.reset();
     m_pPalette.reset();
+    m_nColors = 0;
     BITMAP bm{};
     if (!bitmap || !GetObject(bitmap, sizeof bm, &bm)) return FALSE;
     if (!palette) palette = static_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
@@ -183,8 +192,8 @@ BOOL CDib::FromBitmap(HBITMAP bitmap, HPALETTE palette) {
     return Attach(block.release());
 }
 
-CDib* CDib::Copy() const {
-    auto* copy = new CDib;
+std::unique_ptr<CDib> CDib::Copy() const {
+    auto copy = std::make_unique<CDib>();
     if (!m_hDib) return copy;
     GlobalLockScope lock(m_hDib.get());
     if (!lock.get()) return copy;
@@ -202,7 +211,7 @@ HBITMAP CDib::CreateBitmap(HWND wnd) const {
     SelectPaletteScope pal(dc.get(), m_pPalette.get(), FALSE);
     RealizePalette(dc.get());
     BYTE* dib = lock.get();
-    const DWORD colors = const_cast<CDib*>(this)->NumColors(dib);
+    const DWORD colors = NumColors(dib);
     return CreateDIBitmap(dc.get(), reinterpret_cast<BITMAPINFOHEADER*>(dib), CBM_INIT, FindBits(dib, colors),
                           reinterpret_cast<BITMAPINFO*>(dib), DIB_RGB_COLORS);
 }
@@ -212,7 +221,7 @@ int CDib::Paint(HDC dc, const RECT* dest, const RECT* src) const {
     GlobalLockScope lock(m_hDib.get());
     if (!lock.get()) return 0;
     BYTE* dib = lock.get();
-    const DWORD colors = const_cast<CDib*>(this)->NumColors(dib);
+    const DWORD colors = NumColors(dib);
     BYTE* bits = FindBits(dib, colors);
     const bool core = *reinterpret_cast<DWORD*>(dib) == sizeof(BITMAPCOREHEADER);
     const LONG height = core ? reinterpret_cast<BITMAPCOREHEADER*>(dib)->bcHeight

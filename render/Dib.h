@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "base/Handles.h"
@@ -23,8 +24,8 @@ public:
     BOOL ReadFromFile(HANDLE file);
     // A packed bitmap with the 40-byte header (1, 4, 8 or 24 bits) from a device-dependent bitmap.
     BOOL FromBitmap(HBITMAP bitmap, HPALETTE palette);
-    // A byte-for-byte duplicate (caller owns); a copy of an empty holder is an empty holder.
-    CDib* Copy() const;
+    // A byte-for-byte duplicate; a copy of an empty holder is an empty holder.
+    std::unique_ptr<CDib> Copy() const;
     // A device-dependent bitmap for the window (the screen when null), caller owns; null when empty.
     HBITMAP CreateBitmap(HWND wnd) const;
     // Draws the source rectangle into the destination one, unstretched when both have the same size.
@@ -45,7 +46,10 @@ public:
 
 private:
     BOOL CreatePalette();
-    DWORD NumColors(const BYTE* dib);
+    // Entries of the colour table of a packed bitmap (0 for one without a table).
+    static DWORD NumColors(const BYTE* dib);
+    // Colours the picture can show: the table's, or 2^16 / 2^24 for the direct formats.
+    static DWORD ColorCount(const BYTE* dib);
     static DWORD PaletteSize(const BYTE* dib, DWORD colors);
     static BYTE* FindBits(BYTE* dib, DWORD colors);
 
@@ -58,13 +62,13 @@ private:
 HGLOBAL GlobalFromBytes(std::span<const uint8_t> bytes);
 
 // Picture files of every supported format (BMP, GIF, JPEG, PNG, ICO, TIFF, TGA, PCX, WMF, EMF) as a
-// new CDib (caller owns), turned clockwise by `angle` degrees with `background` where the turned
+// new CDib, turned clockwise by `angle` degrees with `background` where the turned
 // picture does not reach; null on any failure. A name without a listed extension is read as a bitmap
 // file at angle 0 and fails at any other angle.
-CDib* LoadPicture(const char* file, int angle, COLORREF background);
+std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background);
 // An icon drawn at its default size on `background`, optionally turned; null on failure.
-CDib* IconToDib(HICON icon, COLORREF background, int angle);
+std::unique_ptr<CDib> IconToDib(HICON icon, COLORREF background, int angle);
 // A turned copy of `source` (a plain copy at angle 0); the source is not changed; null on failure.
-CDib* RotateDib(HWND wnd, const CDib* source, COLORREF background, int angle);
+std::unique_ptr<CDib> RotateDib(HWND wnd, const CDib* source, COLORREF background, int angle);
 // The colour of pixel (x, y) from the top-left of a picture file, as 0x00BBGGRR, or -1.
 int GetPictureColor(const char* file, int x, int y);

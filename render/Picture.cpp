@@ -12,11 +12,11 @@ namespace {
 // Size of a placeable metafile's picture when the file gives none: our displays' 96 dots per inch.
 constexpr int kMetafileDpi = 96;
 
-CDib* DibFromPacked(const PackedDib& packed) {
+std::unique_ptr<CDib> DibFromPacked(const PackedDib& packed) {
     if (packed.empty()) return nullptr;
     auto dib = std::make_unique<CDib>();
     if (!dib->Attach(GlobalFromBytes(packed.bytes()))) return nullptr;
-    return dib.release();
+    return dib;
 }
 
 // The packed bytes of a CDib, for the portable rotation.
@@ -29,7 +29,7 @@ std::vector<uint8_t> BytesOf(const CDib& dib) {
     return bytes;
 }
 
-CDib* Rotated(const CDib& source, HWND wnd, COLORREF background, int angle) {
+std::unique_ptr<CDib> Rotated(const CDib& source, HWND wnd, COLORREF background, int angle) {
     std::vector<uint8_t> bytes = BytesOf(source);
     const auto layout = InspectPackedDib(bytes);
     if (!layout) return nullptr;
@@ -97,7 +97,7 @@ PictureResult DecodeMetafile(const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-CDib* LoadPicture(const char* file, int angle, COLORREF background) {
+std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background) {
     if (!file) return nullptr;
     const int type = GetPictureType(file);
     if (type == PICTURE_NONE) {
@@ -105,7 +105,8 @@ CDib* LoadPicture(const char* file, int angle, COLORREF background) {
         UniqueFile h(CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         if (!h) return nullptr;
         auto dib = std::make_unique<CDib>();
-        return dib->ReadFromFile(h.get()) ? dib.release() : nullptr;
+        if (!dib->ReadFromFile(h.get())) return nullptr;
+        return dib;
     }
     PictureResult r;
     if (type == PICTURE_METAFILE) {
@@ -119,7 +120,7 @@ CDib* LoadPicture(const char* file, int angle, COLORREF background) {
     return r ? DibFromPacked(r.dib) : nullptr;
 }
 
-CDib* IconToDib(HICON icon, COLORREF background, int angle) {
+std::unique_ptr<CDib> IconToDib(HICON icon, COLORREF background, int angle) {
     if (!icon) return nullptr;
     ICONINFO info{};
     if (!GetIconInfo(icon, &info)) return nullptr;
@@ -149,11 +150,11 @@ CDib* IconToDib(HICON icon, COLORREF background, int angle) {
     dc.reset();
     auto dib = std::make_unique<CDib>();
     if (!dib->FromBitmap(drawn.get(), nullptr)) return nullptr;
-    if (angle == 0) return dib.release();
+    if (angle == 0) return dib;
     return Rotated(*dib, nullptr, background, angle);
 }
 
-CDib* RotateDib(HWND wnd, const CDib* source, COLORREF background, int angle) {
+std::unique_ptr<CDib> RotateDib(HWND wnd, const CDib* source, COLORREF background, int angle) {
     if (!source) return nullptr;
     if (angle == 0) return source->Copy();
     if (source->IsEmpty()) return nullptr;
@@ -161,7 +162,7 @@ CDib* RotateDib(HWND wnd, const CDib* source, COLORREF background, int angle) {
 }
 
 int GetPictureColor(const char* file, int x, int y) {
-    std::unique_ptr<CDib> dib(LoadPicture(file, 0, 0));
+    const std::unique_ptr<CDib> dib = LoadPicture(file, 0, 0);
     if (!dib) return -1;
     const auto* p = static_cast<const uint8_t*>(dib->Lock());
     if (!p) return -1;

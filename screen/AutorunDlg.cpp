@@ -70,10 +70,10 @@ RECT WorkAreaOf(HWND wnd) {
 }  // namespace
 
 CAutorunDlg::CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, BOOL center, const RECT& prevWindow,
-                         POINT regionCenter, CAutorunDlg* prevDlg)
+                         POINT regionCenter, std::unique_ptr<CAutorunDlg> prevDlg)
     : m_rcPrevWindow(prevWindow),
       m_ptRegionCenter(regionCenter),
-      m_pPrevDlg(prevDlg),
+      m_pPrevDlg(std::move(prevDlg)),
       m_bCenter(center),
       m_pDoc(doc),
       m_pScreen(screen) {
@@ -109,13 +109,13 @@ std::string CAutorunDlg::SyncPrefix(const void* window) {
 CAutorunDlg::~CAutorunDlg() {
     // Destroy while this object is whole, so that OnDestroy runs as the window's own handler.
     if (m_hWnd) DestroyWindow();
-    // A window that never painted still holds its predecessor.
+    // A window that never painted still holds its predecessor: it goes after this window, before the icon.
     if (m_pPrevDlg) {
         m_pPrevDlg->m_bEnd = TRUE;
-        delete m_pPrevDlg;
-        m_pPrevDlg = nullptr;
+        m_pPrevDlg.reset();
     }
-    if (m_bOwnIcon && m_hIcon) DestroyIcon(m_hIcon);
+    m_hIcon = nullptr;
+    m_ownIcon.reset();
 }
 
 BOOL CAutorunDlg::Create(HINSTANCE instance, HWND owner) { return CreateDlg(instance, IDD_AUTORUN_DIALOG, owner); }
@@ -251,14 +251,13 @@ void CAutorunDlg::SetUpScreen() {
     if (!iconPath.empty()) {
         ExtractIconEx(iconPath.c_str(), -1, nullptr, nullptr, 0);
         HICON large = nullptr;
-        if (ExtractIconEx(iconPath.c_str(), 0, &large, nullptr, 1) == 1 && large) {
-            if (m_bOwnIcon && m_hIcon) DestroyIcon(m_hIcon);
-            m_hIcon = large;
-            m_bOwnIcon = TRUE;
+        const UINT extracted = ExtractIconEx(iconPath.c_str(), 0, &large, nullptr, 1);
+        UniqueIcon icon(large);
+        if (extracted == 1 && icon) {
+            m_hIcon = icon.get();
             SendMessageA(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
             SendMessageA(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-        } else if (large) {
-            DestroyIcon(large);
+            m_ownIcon = std::move(icon);  // the one it replaces is no longer the window's
         }
     }
 
@@ -279,9 +278,11 @@ void CAutorunDlg::SetUpScreen() {
         m_ptRegionCenter = c;
         InvalidateRect(m_hWnd, nullptr, TRUE);
         // The system owns the region it is given; the window keeps its own copy.
-        HRGN windowRgn = CreateRectRgn(0, 0, 0, 0);
-        CombineRgn(windowRgn, region.get(), nullptr, RGN_COPY);
-        if (!SetWindowRgn(m_hWnd, windowRgn, FALSE)) DeleteObject(windowRgn);
+        UniqueRgn windowRgn(CreateRectRgn(0, 0, 0, 0));
+        if (windowRgn) {
+            CombineRgn(windowRgn.get(), region.get(), nullptr, RGN_COPY);
+            if (SetWindowRgn(m_hWnd, windowRgn.get(), FALSE)) windowRgn.release();
+        }
         m_pRgn = std::move(region);
     } else {
         SetWindowRgn(m_hWnd, nullptr, TRUE);
@@ -611,10 +612,9 @@ void CAutorunDlg::OnSize(UINT type, int cx, int cy) {
 
 void CAutorunDlg::DestroyPreviousWindow() {
     if (!m_pPrevDlg) return;
-    CAutorunDlg* prev = m_pPrevDlg;
-    m_pPrevDlg = nullptr;
+    // Taken out first: destroying it dispatches messages that may paint this window again.
+    const std::unique_ptr<CAutorunDlg> prev = std::move(m_pPrevDlg);
     prev->DestroyWindow();
-    delete prev;
 }
 
 UINT CAutorunDlg::RealizeScreenPalette(BOOL forceBackground) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <list>
+#include <memory>
 #include <string>
 
 #include "actions/Sound.h"
@@ -21,8 +22,9 @@ class CControlButton;
 
 class CAutorunDlg : public CWindow, private focus::Host<CControlButton> {
 public:
+    // Takes the previous screen's window, which stays on the desktop until this one has painted once.
     CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, BOOL center, const RECT& prevWindow, POINT regionCenter,
-                CAutorunDlg* prevDlg);
+                std::unique_ptr<CAutorunDlg> prevDlg);
     ~CAutorunDlg() override;
 
     // Creates the window modelessly from dialog template 102, owned by `owner`.
@@ -61,6 +63,8 @@ public:
     const focus::Focus<CControlButton>& FocusState() const { return m_focus; }
     CSoundPlayer& Sounds() { return m_sound; }
     CPopupTimers& Popups() { return m_popups; }
+    // The previous screen's window while this one has not painted yet, else null.
+    const CAutorunDlg* PreviousWindow() const { return m_pPrevDlg.get(); }
 
     // --- read by the screen loop ---
     CViewObject* m_pNextScreen = nullptr;
@@ -74,7 +78,6 @@ public:
     HMODULE m_hUser32 = nullptr;
 
     // --- the window's state that the tests read ---
-    CAutorunDlg* m_pPrevDlg;
     UniqueKernelHandle m_hPaintSemaphore;
     SIZE m_sizeCenterOffset{0, 0};
     UniqueRgn m_pRgn;
@@ -91,7 +94,7 @@ public:
     static std::string SyncPrefix(const void* window);
 
 private:
-    BOOL m_bOwnIcon = FALSE;
+    std::unique_ptr<CAutorunDlg> m_pPrevDlg;
     BOOL m_bCenter;
     UniqueKernelHandle m_hStopEvent;
     UniqueKernelHandle m_hThreadSemaphore;
@@ -103,7 +106,8 @@ private:
     CScreenBackground m_background;
     RECT m_rcWindow{};
     BOOL m_bEnterSoundWait = FALSE, m_bExitSoundWait = FALSE, m_bEnterSoundLoop = FALSE;
-    HICON m_hIcon = nullptr;
+    HICON m_hIcon = nullptr;  // the program's icon, or m_ownIcon
+    UniqueIcon m_ownIcon;     // the project's icon, once its file gave one
     CViewObject* m_pScreen;
     int m_nTransition = 0;
     BOOL m_bLayeredOK = FALSE;

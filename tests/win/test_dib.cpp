@@ -144,7 +144,7 @@ TEST(CDib, PaintCopiesFromTheSourcePositionOrStretches) {
 
 TEST(CDib, CopyFromBitmapAndCreateBitmap) {
     CDib empty;
-    std::unique_ptr<CDib> emptyCopy(empty.Copy());
+    const std::unique_ptr<CDib> emptyCopy = empty.Copy();
     ASSERT_TRUE(emptyCopy);
     EXPECT_TRUE(emptyCopy->IsEmpty());
     int w = -1;
@@ -166,7 +166,7 @@ TEST(CDib, CopyFromBitmapAndCreateBitmap) {
     EXPECT_EQ(GetDibPixelColor(std::span(p, dib.GetByteSize()), 0, 0), int32_t(kRed));
     EXPECT_EQ(GetDibPixelColor(std::span(p, dib.GetByteSize()), 5, 2), int32_t(kBlue));
     dib.Unlock();
-    std::unique_ptr<CDib> copy(dib.Copy());
+    const std::unique_ptr<CDib> copy = dib.Copy();
     ASSERT_FALSE(copy->IsEmpty());
     EXPECT_EQ(copy->GetByteSize(), dib.GetByteSize());
     EXPECT_EQ(std::memcmp(copy->Lock(), dib.Lock(), dib.GetByteSize()), 0);
@@ -186,20 +186,20 @@ TEST(LoadPicture, FilesRotationAndPixelColours) {
     const std::string bmp = TempPath("wide.bmp"), raw = TempPath("wide");
     WriteFile(bmp, BitmapFile(100, 50, 24, {}, px));
     WriteFile(raw, BitmapFile(100, 50, 24, {}, px));
-    std::unique_ptr<CDib> turned(LoadPicture(bmp.c_str(), 90, RGB(1, 2, 3)));
+    const std::unique_ptr<CDib> turned = LoadPicture(bmp.c_str(), 90, RGB(1, 2, 3));
     ASSERT_TRUE(turned);
     int w = 0, h = 0;
     turned->GetSize(&w, &h);
     EXPECT_EQ(w, 50);
     EXPECT_EQ(h, 100);
-    std::unique_ptr<CDib> diagonal(LoadPicture(bmp.c_str(), 45, RGB(1, 2, 3)));
+    const std::unique_ptr<CDib> diagonal = LoadPicture(bmp.c_str(), 45, RGB(1, 2, 3));
     ASSERT_TRUE(diagonal);
     const auto* p = static_cast<const uint8_t*>(diagonal->Lock());
     EXPECT_EQ(GetDibPixelColor(std::span(p, diagonal->GetByteSize()), 0, 0), int32_t(RGB(1, 2, 3)));
     diagonal->Unlock();
     EXPECT_EQ(GetPictureColor(bmp.c_str(), 0, 0), 0x0000FF);
     EXPECT_EQ(GetPictureColor(raw.c_str(), 1, 0), int(kBlue));
-    std::unique_ptr<CDib> plain(LoadPicture(raw.c_str(), 0, 0));
+    const std::unique_ptr<CDib> plain = LoadPicture(raw.c_str(), 0, 0);
     EXPECT_TRUE(plain);
     EXPECT_EQ(LoadPicture(raw.c_str(), 30, 0), nullptr);
     EXPECT_EQ(LoadPicture(TempPath("missing.png").c_str(), 0, 0), nullptr);
@@ -229,7 +229,7 @@ TEST(LoadPicture, MetafilesArePlayedOnWhite) {
         LineTo(dc, 40, 40);
         DeleteEnhMetaFile(CloseEnhMetaFile(dc));
     }
-    std::unique_ptr<CDib> e(LoadPicture(emf.c_str(), 0, 0));
+    const std::unique_ptr<CDib> e = LoadPicture(emf.c_str(), 0, 0);
     ASSERT_TRUE(e);
     int w = 0, h = 0;
     e->GetSize(&w, &h);
@@ -258,7 +258,7 @@ TEST(LoadPicture, MetafilesArePlayedOnWhite) {
     file[20] = uint8_t(sum), file[21] = uint8_t(sum >> 8);
     file.insert(file.end(), body.begin(), body.end());
     WriteFile(wmf, file);
-    std::unique_ptr<CDib> m(LoadPicture(wmf.c_str(), 0, 0));
+    const std::unique_ptr<CDib> m = LoadPicture(wmf.c_str(), 0, 0);
     ASSERT_TRUE(m);
     m->GetSize(&w, &h);
     EXPECT_NEAR(w, 48, 1);
@@ -307,7 +307,7 @@ TEST(IconToDib, TransparentPixelsTakeTheBackground) {
     Bytes file = IconFile(1, 0, 0);
     UniqueIcon icon(CAniFileReader::MakeFrameIcon(file));
     ASSERT_TRUE(icon);
-    std::unique_ptr<CDib> dib(IconToDib(icon.get(), 0x020000, 0));
+    const std::unique_ptr<CDib> dib = IconToDib(icon.get(), 0x020000, 0);
     ASSERT_TRUE(dib);
     int w = 0, h = 0;
     dib->GetSize(&w, &h);
@@ -316,7 +316,7 @@ TEST(IconToDib, TransparentPixelsTakeTheBackground) {
     EXPECT_EQ(DibPixel(*dib, 2, 2), 0x020000);
     EXPECT_EQ(DibPixel(*dib, 20, 2), int32_t(kRed));
     // Turned a quarter clockwise, the transparent left half becomes the top half.
-    std::unique_ptr<CDib> turned(IconToDib(icon.get(), 0x020000, 90));
+    const std::unique_ptr<CDib> turned = IconToDib(icon.get(), 0x020000, 90);
     ASSERT_TRUE(turned);
     EXPECT_EQ(DibPixel(*turned, 2, 2), 0x020000);
     EXPECT_EQ(DibPixel(*turned, 2, 20), int32_t(kRed));
@@ -326,10 +326,10 @@ TEST(IconToDib, TransparentPixelsTakeTheBackground) {
 TEST(RotateDib, CopiesAtZeroAndTurnsOtherwise) {
     auto dib = ReadDib(BitmapFile(4, 2, 24, {}, {kRed, 0, 0, 0, 0, 0, 0, kBlue}));
     ASSERT_TRUE(dib);
-    std::unique_ptr<CDib> same(RotateDib(nullptr, dib.get(), 0, 0));
+    const std::unique_ptr<CDib> same = RotateDib(nullptr, dib.get(), 0, 0);
     ASSERT_TRUE(same);
     EXPECT_EQ(same->GetByteSize(), dib->GetByteSize());
-    std::unique_ptr<CDib> turned(RotateDib(nullptr, dib.get(), 0, 90));
+    const std::unique_ptr<CDib> turned = RotateDib(nullptr, dib.get(), 0, 90);
     ASSERT_TRUE(turned);
     int w = 0, h = 0;
     turned->GetSize(&w, &h);

@@ -20,30 +20,9 @@
 #include "screen/AboutDlg.h"
 #include "screen/AutorunDlg.h"
 #include "screen/Focus.h"
+#include "screen_window_fixture.h"
 
 namespace {
-
-void Pump(DWORD ms) {
-    const DWORD end = GetTickCount() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    } while (LONG(GetTickCount() - end) < 0);
-}
-
-// Pumps until `done` or `ms` milliseconds have passed; true when done.
-bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
-    const DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (LONG(GetTickCount() - end) >= 0) return false;
-        Pump(10);
-    }
-    return true;
-}
 
 std::string TempDir() {
     char dir[MAX_PATH];
@@ -90,15 +69,11 @@ CViewObjectRecord Screen(const char* name, int shape = 0) {
     return s;
 }
 
-CViewObject* AddScreen(CAutorunDoc& doc, const CViewObjectRecord& record) {
-    doc.m_listScreens.push_back(std::make_unique<CViewObject>(record));
-    return doc.m_listScreens.back().get();
-}
-
-std::unique_ptr<CAutorunDlg> Open(CAutorunDoc& doc, CViewObject* screen) {
-    auto dlg = std::make_unique<CAutorunDlg>(&doc, screen, TRUE, RECT{}, POINT{}, nullptr);
-    EXPECT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
-    return dlg;
+// Screen "A" with three buttons side by side from (10,10), ids 1 to 3.
+CViewObject* ThreeButtonScreen(CAutorunDoc& doc) {
+    CViewObjectRecord r = Screen("A");
+    for (int i = 0; i < 3; ++i) r.m_listObjects.push_back(Button(i + 1, {10 + 60 * i, 10, 60 + 60 * i, 40}));
+    return AddScreen(doc, r);
 }
 
 CControlButton* ButtonOf(CViewObject* screen, size_t i) {
@@ -234,9 +209,7 @@ TEST(Keys, EnterWithoutButtonsIsSwallowedAndDoesNotEndTheScreen) {
 
 TEST(Keys, ArrowsMoveTheHighlightThroughTheWindow) {
     CAutorunDoc doc;
-    CViewObjectRecord r = Screen("A");
-    for (int i = 0; i < 3; ++i) r.m_listObjects.push_back(Button(i + 1, {10 + 60 * i, 10, 60 + 60 * i, 40}));
-    CViewObject* s = AddScreen(doc, r);
+    CViewObject* s = ThreeButtonScreen(doc);
     auto dlg = Open(doc, s);
     Key(dlg->m_hWnd, VK_UP);  // the first, then the last
     EXPECT_EQ(dlg->FocusState().FocusButton(), ButtonOf(s, 2));
@@ -451,9 +424,7 @@ struct AboutWatch {
 
 TEST(AboutBox, OpensOnTheAccessWordAfterFourPressesAndRunsModally) {
     CAutorunDoc doc;
-    CViewObjectRecord r = Screen("A");
-    for (int i = 0; i < 3; ++i) r.m_listObjects.push_back(Button(i + 1, {10 + 60 * i, 10, 60 + 60 * i, 40}));
-    CViewObject* s = AddScreen(doc, r);
+    CViewObject* s = ThreeButtonScreen(doc);
     auto dlg = Open(doc, s);
     AboutWatch::parent = dlg->m_hWnd;
     for (int i = 0; i < 4; ++i) Click(dlg->m_hWnd, 250, 150);

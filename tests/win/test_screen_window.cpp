@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,23 +16,11 @@
 #include "objects/AutorunDoc.h"
 #include "objects/ViewObject.h"
 #include "screen/AutorunDlg.h"
+#include "screen_window_fixture.h"
 
 namespace {
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
-
-// Dispatches whatever arrives for `ms` milliseconds.
-void Pump(DWORD ms) {
-    const DWORD end = GetTickCount() + ms;
-    do {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    } while (LONG(GetTickCount() - end) < 0);
-}
 
 // A rectangle object record of `kind` spanning `r` (points relative to its bounds, as stored).
 CGraphicObjectRecord RectObject(int kind, RECT r, int regionMode = 1) {
@@ -50,20 +39,6 @@ CViewObjectRecord Screen(const char* name, RECT window, uint32_t frame = 0xC0000
     s.m_dwFrame = frame;
     s.m_crGradientFrom = s.m_crGradientTo = 0x336699;
     return s;
-}
-
-CViewObject* AddScreen(CAutorunDoc& doc, const CViewObjectRecord& record) {
-    doc.m_listScreens.push_back(std::make_unique<CViewObject>(record));
-    return doc.m_listScreens.back().get();
-}
-
-// A window for `screen`, created and initialised; destroyed with the returned owner.
-std::unique_ptr<CAutorunDlg> Open(CAutorunDoc& doc, CViewObject* screen, BOOL center = TRUE, RECT prev = {},
-                                  POINT centre = {}, CAutorunDlg* prevDlg = nullptr) {
-    auto dlg = std::make_unique<CAutorunDlg>(&doc, screen, center, prev, centre, prevDlg);
-    dlg->m_hUser32 = GetModuleHandleW(L"user32.dll");
-    EXPECT_TRUE(dlg->Create(Instance(), nullptr));
-    return dlg;
 }
 
 SIZE ClientSize(HWND wnd) {
@@ -311,20 +286,21 @@ TEST(ScreenPaint, BusyPaintSemaphorePostponesThePaintWithoutSpinningAndKeepsTheP
     CAutorunDoc doc;
     CViewObject* sa = AddScreen(doc, Screen("A", {0, 0, 100, 100}));
     CViewObject* sb = AddScreen(doc, Screen("B", {0, 0, 120, 80}));
-    auto* first = new CAutorunDlg(&doc, sa, TRUE, {}, {}, nullptr);
+    auto first = std::make_unique<CAutorunDlg>(&doc, sa, TRUE, RECT{}, POINT{}, nullptr);
     ASSERT_TRUE(first->Create(Instance(), nullptr));
     Pump(50);
     HWND hwndA = first->m_hWnd;
+    const CAutorunDlg* firstObject = first.get();
 
     // B is created with its paint semaphore taken, as while a path's step moves objects.
-    auto second = std::make_unique<CAutorunDlg>(&doc, sb, TRUE, RECT{}, POINT{}, first);
+    auto second = std::make_unique<CAutorunDlg>(&doc, sb, TRUE, RECT{}, POINT{}, std::move(first));
     ASSERT_EQ(WaitForSingleObject(second->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0));
     ASSERT_TRUE(second->Create(Instance(), nullptr));
     UpdateWindow(second->m_hWnd);
     // The postponed paint validated its area: no WM_PAINT comes straight back to spin the thread.
     EXPECT_FALSE(GetUpdateRect(second->m_hWnd, nullptr, FALSE)) << "a postponed paint must not spin";
     EXPECT_TRUE(IsWindow(hwndA)) << "A stays until B has painted";
-    EXPECT_EQ(second->m_pPrevDlg, first);
+    EXPECT_EQ(second->PreviousWindow(), firstObject);
     Pump(60);  // still held: the paint is postponed again, A stays
     EXPECT_TRUE(IsWindow(hwndA));
 
@@ -332,10 +308,44 @@ TEST(ScreenPaint, BusyPaintSemaphorePostponesThePaintWithoutSpinningAndKeepsTheP
     for (int i = 0; i < 100 && IsWindow(hwndA); ++i) Pump(50);  // the postponed area is asked for again
     EXPECT_FALSE(GetUpdateRect(second->m_hWnd, nullptr, FALSE));
     EXPECT_FALSE(IsWindow(hwndA));
-    EXPECT_EQ(second->m_pPrevDlg, nullptr);
+    EXPECT_EQ(second->PreviousWindow(), nullptr);
     // the semaphore is back at 1
     EXPECT_EQ(WaitForSingleObject(second->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0));
     ReleaseSemaphore(second->m_hPaintSemaphore.get(), 1, nullptr);
+}
+
+// The order in which windows of this thread receive WM_DESTROY.
+std::vector<HWND>* g_destroyed = nullptr;
+HHOOK g_destroyHook = nullptr;
+LRESULT CALLBACK RecordDestroy(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && g_destroyed && cwp->message == WM_DESTROY) g_destroyed->push_back(cwp->hwnd);
+    return CallNextHookEx(g_destroyHook, code, wParam, lParam);
+}
+
+TEST(ScreenPaint, AWindowThatNeverPaintedTakesItsPredecessorAlongAfterItself) {
+    CAutorunDoc doc;
+    CViewObject* sa = AddScreen(doc, Screen("A", {0, 0, 100, 100}));
+    CViewObject* sb = AddScreen(doc, Screen("B", {0, 0, 120, 80}));
+    auto first = Open(doc, sa);
+    HWND hwndA = first->m_hWnd;
+    auto second = std::make_unique<CAutorunDlg>(&doc, sb, TRUE, RECT{}, POINT{}, std::move(first));
+    ASSERT_EQ(WaitForSingleObject(second->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0));  // never paints
+    ASSERT_TRUE(second->Create(Instance(), nullptr));
+    UpdateWindow(second->m_hWnd);
+    HWND hwndB = second->m_hWnd;
+    ASSERT_NE(second->PreviousWindow(), nullptr);
+
+    std::vector<HWND> destroyed;
+    g_destroyed = &destroyed;
+    g_destroyHook = SetWindowsHookExW(WH_CALLWNDPROC, RecordDestroy, nullptr, GetCurrentThreadId());
+    second.reset();
+    UnhookWindowsHookEx(g_destroyHook);
+    g_destroyed = nullptr;
+    std::erase_if(destroyed, [&](HWND w) { return w != hwndA && w != hwndB; });  // their helper windows
+    EXPECT_EQ(destroyed, (std::vector<HWND>{hwndB, hwndA}));
+    EXPECT_FALSE(IsWindow(hwndA));
+    EXPECT_FALSE(IsWindow(hwndB));
 }
 
 TEST(ScreenPaint, WindowShowsTheBackgroundColour) {
