@@ -11,7 +11,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr uint32_t kMaxPointSlots = 0x3FFFFFFF;
+// Slots of one point list that the JSON may ask for: 64 MiB of points, far above any real project (lists start
+// at 32 slots and grow two a point). The file format would allow 0x3FFFFFFF, which is 4 GiB to allocate here
+// and more than a 32-bit player could ever read back.
+constexpr uint32_t kMaxPointSlots = 1u << 24;
 constexpr int kDefaultVersionMajor = 2;
 
 std::string HexBytes(const uint8_t* p, size_t n) {
@@ -242,7 +245,9 @@ CQuickListPoint PointsFromJson(const Json& j, const std::string& p, const CQuick
         used.insert("m_pData");
         std::string dp = Child(p, "m_pData");
         RequireArray(*it, dp);
-        if (it->size() > kMaxPointSlots) Fail(dp, "too many slots");
+        if (it->size() > kMaxPointSlots)
+            Fail(dp, std::to_string(it->size()) + " slots, above the " + std::to_string(kMaxPointSlots) +
+                         " that a point list may hold");
         list.m_pData.assign(it->size(), 0);
         for (size_t i = 0; i < it->size(); ++i)
             list.m_pData[i] = int32_t(IntegerIn((*it)[i], Child(dp, i), INT32_MIN, INT32_MAX, false));
@@ -252,7 +257,10 @@ CQuickListPoint PointsFromJson(const Json& j, const std::string& p, const CQuick
     if (auto it = j.find("m_nCapacity"); it != j.end()) {
         used.insert("m_nCapacity");
         std::string cp = Child(p, "m_nCapacity");
-        int64_t capacity = IntegerIn(*it, cp, 0, kMaxPointSlots, false);
+        const int64_t capacity = IntegerIn(*it, cp, 0, INT32_MAX, false);
+        if (capacity > kMaxPointSlots)
+            Fail(cp, "capacity " + std::to_string(capacity) + " is above the " + std::to_string(kMaxPointSlots) +
+                         " slots that a point list may hold");
         if (size_t(capacity) < list.m_pData.size())
             Fail(cp, "capacity " + std::to_string(capacity) + " is smaller than the " +
                          std::to_string(list.m_pData.size()) + " slots given");

@@ -169,6 +169,13 @@ class VdxTools(unittest.TestCase):
         self.assertEqual(json.loads(self.dump("empty.vdx"))["m_listScreens"], [])
         self.assertEqual(run("vdxdump", self.path("missing.vdx")).returncode, 2)
 
+    def test_a_large_capacity_below_the_ceiling_packs_with_zero_slots(self):
+        points = {"m_nCapacity": 1 << 16, "m_nCount": 2, "m_pData": [7, 8]}
+        project = {"m_listScreens": [{"m_listObjects": [{"class": "CGraphicPolygon", "m_pPoints": points}]}]}
+        r = self.pack(project, "big.vdx")
+        self.assertEqual(r.returncode, 0, r.stderr.decode())
+        self.assertGreater(os.path.getsize(self.path("big.vdx")), 4 << 16)
+
     def test_bad_json_names_the_place_and_leaves_no_output(self):
         base = rich_project(2)
 
@@ -187,6 +194,13 @@ class VdxTools(unittest.TestCase):
             ("out of range", changed(lambda p: p.update(m_dwSystems=-1)), "/m_dwSystems"),
             ("count above capacity", changed(lambda p: p["m_listScreens"][0]["m_listObjects"][0]["m_pPoints"].update(m_nCount=7)),
              "/m_listScreens/0/m_listObjects/0/m_pPoints/m_nCount"),
+            # the file format's limit (0x3FFFFFFF) would be 4 GiB of zeros to allocate and write
+            ("capacity at the format's limit",
+             changed(lambda p: p["m_listScreens"][0]["m_listObjects"][0]["m_pPoints"].update(m_nCapacity=0x3FFFFFFF)),
+             "/m_listScreens/0/m_listObjects/0/m_pPoints/m_nCapacity: capacity 1073741823 is above the 16777216"),
+            ("capacity one above the ceiling",
+             changed(lambda p: p["m_listScreens"][0]["m_listObjects"][0]["m_pPoints"].update(m_nCapacity=(1 << 24) + 1)),
+             "/m_listScreens/0/m_listObjects/0/m_pPoints/m_nCapacity"),
             ("spline keys on a rectangle", changed(lambda p: p["m_listScreens"][0]["m_listObjects"][1].update(m_bLoop=1)),
              "/m_listScreens/0/m_listObjects/1/m_bLoop"),
             ("animation id in a 1.01 file", changed(lambda p: p.update(m_nVersionMinor=1)),
