@@ -24,15 +24,8 @@ void CPopupTimers::Attach(HWND wnd, CViewObject* screen, std::function<CControlB
 
 void CPopupTimers::HidePopupOfOther(CControlButton* b) {
     if (!m_pHoverButton || m_pHoverButton == b || !m_nPopupTimer) return;
-    KillTimer(m_hWnd, m_nPopupTimer);
-    m_nPopupTimer = 0;
-    if (m_pPopupObject) {
-        m_pPopupObject->m_bVisible = FALSE;
-        m_pPopupObject->Invalidate(m_hWnd);
-        m_pPopupObject = nullptr;
-        m_pHoverButton = nullptr;
-    }
-    UpdateWindow(m_hWnd);
+    // Timer 2's field is only set together with the pop-up object: there is one shown to hide.
+    HidePopup();
 }
 
 void CPopupTimers::KillHoverTimer() {
@@ -61,8 +54,6 @@ bool CPopupTimers::OnTimer(UINT_PTR id) {
         return true;
     }
     if (m_nPopupTimer && id == m_nPopupTimer) {
-        KillTimer(m_hWnd, id);
-        m_nPopupTimer = 0;
         HidePopup();
         return true;
     }
@@ -84,6 +75,8 @@ void CPopupTimers::ShowPopup() {
 }
 
 void CPopupTimers::HidePopup() {
+    if (m_nPopupTimer) KillTimer(m_hWnd, m_nPopupTimer);
+    m_nPopupTimer = 0;
     if (m_pPopupObject) {
         m_pPopupObject->m_bVisible = FALSE;
         m_pPopupObject->Invalidate(m_hWnd);

@@ -39,6 +39,7 @@ public:
 
 private:
     void ShowPopup();
+    // Ends timer 2 if armed and hides the shown pop-up; no button holds it any more.
     void HidePopup();
 
     HWND m_hWnd = nullptr;

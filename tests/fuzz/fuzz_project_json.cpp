@@ -5,29 +5,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "../core/project_fixtures.h"
 #include "document/Project.h"
 #include "document/ProjectJson.h"
+#include "seed_corpus.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    namespace fs = std::filesystem;
-    for (int i = 1; i < *argc; ++i) {
-        const char* arg = (*argv)[i];
-        std::error_code ec;
-        if (arg[0] == '-' || !fs::is_directory(arg, ec)) continue;
-        const CAutorunDocRecord seeds[] = {fixtures::RichProject(2, 0), fixtures::RichProject(1, 1)};
-        for (size_t n = 0; n < std::size(seeds); ++n) {
-            fs::path file = fs::path(arg) / ("seed_json_" + std::to_string(n));
-            if (fs::exists(file, ec)) continue;
-            std::ofstream(file, std::ios::binary) << ProjectToJson(seeds[n]).dump(1);
-        }
-        break;  // the first corpus folder is the one libFuzzer writes to
-    }
+    WriteSeedCorpus(*argc, *argv, "seed_json_", [] {
+        return std::vector<std::string>{ProjectToJson(fixtures::RichProject(2, 0)).dump(1),
+                                        ProjectToJson(fixtures::RichProject(1, 1)).dump(1)};
+    });
     return 0;
 }
 

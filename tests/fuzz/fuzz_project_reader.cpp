@@ -8,13 +8,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <string>
 #include <vector>
 
 #include "../core/project_fixtures.h"
 #include "document/Project.h"
 #include "document/ProjectJson.h"
+#include "seed_corpus.h"
 
 namespace {
 
@@ -49,22 +49,13 @@ CAutorunDocRecord SeedProject(int major, int minor) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    namespace fs = std::filesystem;
-    for (int i = 1; i < *argc; ++i) {
-        const char* arg = (*argv)[i];
-        std::error_code ec;
-        if (arg[0] == '-' || !fs::is_directory(arg, ec)) continue;
-        const std::vector<std::vector<uint8_t>> seeds = {
-            WriteProject(SeedProject(2, 0)), WriteProject(SeedProject(1, 1)),
-            WriteProject(SeedProject(2, 0), WriteForm{true, true, true, true})};
-        for (size_t n = 0; n < seeds.size(); ++n) {
-            fs::path file = fs::path(arg) / ("seed_project_" + std::to_string(n));
-            if (fs::exists(file, ec)) continue;
-            std::ofstream(file, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seeds[n].data()), std::streamsize(seeds[n].size()));
-        }
-        break;  // the first corpus folder is the one libFuzzer writes to
-    }
+    WriteSeedCorpus(*argc, *argv, "seed_project_", [] {
+        std::vector<std::string> seeds;
+        for (const auto& bytes : {WriteProject(SeedProject(2, 0)), WriteProject(SeedProject(1, 1)),
+                                  WriteProject(SeedProject(2, 0), WriteForm{true, true, true, true})})
+            seeds.emplace_back(bytes.begin(), bytes.end());
+        return seeds;
+    });
     return 0;
 }
 
