@@ -20,7 +20,7 @@ BOOL CAutorunApp::InitInstance(const std::string& commandLine) {
 
     // 1-2. Optional system libraries: the blending and fading functions are looked up in them later.
     LoadMsimg32();
-    m_hUser32 = LoadLibraryA("USER32.DLL");
+    m_hUser32.reset(LoadLibraryA("USER32.DLL"));
 
     // 3. Project path and start screen.
     const CommandLine cl = ParseCommandLine(commandLine);
@@ -80,7 +80,7 @@ int CAutorunApp::ExitInstance() {
 
 void CAutorunApp::FreeLibraries() {
     FreeMsimg32();
-    if (m_hUser32) FreeLibrary(std::exchange(m_hUser32, nullptr));
+    m_hUser32.reset();
 }
 
 BOOL CAutorunApp::CheckSystem() {

@@ -29,7 +29,7 @@ public:
     void RunScreens(CViewObject* start);
 
     CAutorunDoc m_doc;
-    HMODULE m_hUser32 = nullptr;
+    UniqueModule m_hUser32;
     UniqueKernelHandle m_hInstanceSemaphore;
 
 private:

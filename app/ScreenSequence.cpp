@@ -94,4 +94,4 @@ void RunScreenSequence(CAutorunDoc& doc, CViewObject* start, HINSTANCE instance,
     doc.DeleteContents();
 }
 
-void CAutorunApp::RunScreens(CViewObject* start) { RunScreenSequence(m_doc, start, m_hInstance, m_hUser32); }
+void CAutorunApp::RunScreens(CViewObject* start) { RunScreenSequence(m_doc, start, m_hInstance, m_hUser32.get()); }
