@@ -100,7 +100,21 @@ class Run:
             return None
 
     def kill(self):
+        """Ends the player as a user would: its windows are asked to close (WM_CLOSE), and only a player that does
+        not end then is ended by the system (TerminateProcess), its process group killed only when that fails too.
+        The group holds Wine's desktop process whenever this player's first window started it, and a start right
+        after both were killed found the desktop half gone, made no window and ended at once."""
         if self.proc.poll() is None:
+            env = dict(os.environ, WINEDEBUG="-all")
+            for force in ([], ["/f"]):
+                # Output to nowhere, not a pipe: services Wine starts with a program would hold a pipe open.
+                subprocess.run([WINE_RUN, "taskkill", *force, "/im", "Autorun.exe"], stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=120)
+                try:
+                    self.proc.wait(20)
+                    return
+                except subprocess.TimeoutExpired:
+                    pass
             try:
                 os.killpg(self.proc.pid, signal.SIGKILL)
             except ProcessLookupError:
