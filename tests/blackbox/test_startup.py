@@ -20,13 +20,13 @@ REFUSED_XP = ("The CD-ROM content isn't compatible with the operating system \"W
               "computer.\nThis CD-ROM can only be executed on next operating system: ")
 
 
-def pack(json_text, out):
+def pack(json_text, out, *extra):
     """Packs a project given as JSON with the project's own tool."""
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
         f.write(json_text)
         src = f.name
     try:
-        subprocess.run([ARGS.vdxpack, src, "-o", out], check=True, capture_output=True)
+        subprocess.run([ARGS.vdxpack, src, "-o", out, *extra], check=True, capture_output=True)
     finally:
         os.unlink(src)
 
@@ -172,6 +172,23 @@ class StartUp(unittest.TestCase):
         finally:
             wine_version(None)
         self.assertEqual(text, "Only for old machines")
+
+    def test_sixteen_bit_strings_are_read_in_the_systems_code_page(self):
+        # Every string in the 16-bit form, the message's '#' made U+0100: Windows-1252 has no byte for it, the
+        # system's code page 1252 has the best-fit 'A' (the portable table would give '?').
+        path = os.path.join(self.disc.root, "WIDE.VDX")
+        pack(project(systems=0, message="Only for old machines #"), path, "--form", "wide-strings")
+        with open(path, "rb") as f:
+            data = f.read()
+        self.assertEqual(data.count("#".encode("utf-16-le")), 1)
+        with open(path, "wb") as f:
+            f.write(data.replace("#".encode("utf-16-le"), "\u0100".encode("utf-16-le")))
+        wine_version("win2k")
+        try:
+            text = self.start(self.disc.windows_path("WIDE.VDX")).wait_for_box()
+        finally:
+            wine_version(None)
+        self.assertEqual(text, "Only for old machines A")
 
     def test_same_command_line_twice_second_ends_at_once(self):
         # The first instance stays up with its message box while the second starts.
