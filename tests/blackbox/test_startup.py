@@ -155,23 +155,21 @@ class StartUp(unittest.TestCase):
             f.truncate(os.path.getsize(f.name) - 5)
         self.assertEqual(self.start(self.disc.windows_path("CUT.VDX")).wait_for_box(), "Unexpected file format.")
 
-    def test_project_refusing_the_system_shows_the_composed_text(self):
-        pack(project(systems=0x02 | 0x20), os.path.join(self.disc.root, "OLD.VDX"))
-        wine_version("winxp")
+    def box_on(self, version, name):
+        """The message box text of the project `name` on the disc, with Wine reporting `version`."""
+        wine_version(version)
         try:
-            text = self.start(self.disc.windows_path("OLD.VDX")).wait_for_box()
+            return self.start(self.disc.windows_path(name)).wait_for_box()
         finally:
             wine_version(None)
-        self.assertEqual(text, REFUSED_XP + "Windows 98;Windows 2000.")
+
+    def test_project_refusing_the_system_shows_the_composed_text(self):
+        pack(project(systems=0x02 | 0x20), os.path.join(self.disc.root, "OLD.VDX"))
+        self.assertEqual(self.box_on("winxp", "OLD.VDX"), REFUSED_XP + "Windows 98;Windows 2000.")
 
     def test_project_refusal_uses_the_project_text(self):
         pack(project(systems=0, message="Only for old machines"), os.path.join(self.disc.root, "OWN.VDX"))
-        wine_version("win2k")
-        try:
-            text = self.start(self.disc.windows_path("OWN.VDX")).wait_for_box()
-        finally:
-            wine_version(None)
-        self.assertEqual(text, "Only for old machines")
+        self.assertEqual(self.box_on("win2k", "OWN.VDX"), "Only for old machines")
 
     def test_sixteen_bit_strings_are_read_in_the_systems_code_page(self):
         # Every string in the 16-bit form, the message's '#' made U+0100: Windows-1252 has no byte for it, the
@@ -183,12 +181,7 @@ class StartUp(unittest.TestCase):
         self.assertEqual(data.count("#".encode("utf-16-le")), 1)
         with open(path, "wb") as f:
             f.write(data.replace("#".encode("utf-16-le"), "\u0100".encode("utf-16-le")))
-        wine_version("win2k")
-        try:
-            text = self.start(self.disc.windows_path("WIDE.VDX")).wait_for_box()
-        finally:
-            wine_version(None)
-        self.assertEqual(text, "Only for old machines A")
+        self.assertEqual(self.box_on("win2k", "WIDE.VDX"), "Only for old machines A")
 
     def test_same_command_line_twice_second_ends_at_once(self):
         # The first instance stays up with its message box while the second starts.
