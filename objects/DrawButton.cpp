@@ -16,19 +16,23 @@ COLORREF ButtonTextColour(const CControlButton& button) {
     return button.m_crText;
 }
 
-void DrawPictureLayer(const CControlButton& button, HDC dc, const CAppearance& look) {
+void DrawPictureLayer(CControlButton& button, HDC dc, const CAppearance& look) {
     const Rect& b = button.m_rcBounds;
     if (!ClipBoxMeets(dc, b)) return;
-    CDrawLayer picture(dc, b.right - b.left, b.bottom - b.top);
-    if (!picture) return;
-    picture.Fill(CUTOUT_KEY);
-    RECT rc = CornerRect(button.m_pPoints);
-    look.m_pPicture->Paint(picture.dc(), &rc, &rc);
-    PutLayer(dc, picture.Release(), b.left, b.top, look.m_nAlpha, look.m_bTransparent, look.m_bKeyThenBlend,
-             look.m_crTransparent);
+    const RECT rc = CornerRect(button.m_pPoints);
+    CLayerKey key;
+    key << look.m_pPicture->GetSerial() << rc;
+    const CEffectBitmap* picture = button.m_paintCache.image.Use(
+        dc, b.right - b.left, b.bottom - b.top, std::move(key), [&](CDrawLayer& layer) {
+            layer.Fill(CUTOUT_KEY);
+            look.m_pPicture->Paint(layer.dc(), &rc, &rc);
+        });
+    if (picture)
+        PutLayer(dc, *picture, b.left, b.top, look.m_nAlpha, look.m_bTransparent, look.m_bKeyThenBlend,
+                 look.m_crTransparent);
 }
 
-void DrawTextLayer(const CControlButton& button, HDC dc) {
+void DrawTextLayer(CControlButton& button, HDC dc) {
     const Rect& b = button.m_rcBounds;
     const int w = b.right - b.left, h = b.bottom - b.top;
 
@@ -37,16 +41,23 @@ void DrawTextLayer(const CControlButton& button, HDC dc) {
     if (glyphs) {
         glyphs.CopyFrom(dc, b.left, b.top);
         if (!button.m_bTextTransparent) glyphs.Fill(button.m_crTextBack);
-        DrawObjectText(glyphs.dc(), button, button.m_strTextContent, CUTOUT_KEY);
+        DrawObjectText(glyphs.dc(), button, button.m_strTextContent, CUTOUT_KEY, &button.m_paintCache.font);
     }
 
-    CDrawLayer text(dc, w, h);
-    if (text) {
-        text.Fill(CUTOUT_KEY);
-        if (button.m_nKind == 3 || button.m_nKind == 4)
-            DrawObjectText(text.dc(), button, button.m_strTextContent, ButtonTextColour(button));
-        text.Release().DrawBlended(dc, button.m_nTextAlpha, b.left, b.top, nullptr);
-    }
+    // The letters in their colour on the cut-out colour: everything DrawObjectText reads is in the key.
+    const bool letters = button.m_nKind == 3 || button.m_nKind == 4;
+    const COLORREF colour = ButtonTextColour(button);
+    CLayerKey key;
+    key << letters;
+    if (letters)
+        key << TextLogFont(button) << TextPlacement(button) << button.m_nTextFormat << button.m_bTextTransparent
+            << button.m_crTextBack << colour << button.m_strTextContent;
+    const CEffectBitmap* text = button.m_paintCache.letters.Use(dc, w, h, std::move(key), [&](CDrawLayer& layer) {
+        layer.Fill(CUTOUT_KEY);
+        if (letters)
+            DrawObjectText(layer.dc(), button, button.m_strTextContent, colour, &button.m_paintCache.font);
+    });
+    if (text) text->DrawBlended(dc, button.m_nTextAlpha, b.left, b.top, nullptr);
 
     if (glyphs) glyphs.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);
 }

@@ -8,15 +8,14 @@ void CGraphicImage::Draw(HDC dc) {
     if (!ClipBoxMeets(dc, b)) return;
     const int w = b.right - b.left, h = b.bottom - b.top;
 
-    CDrawLayer image(dc, w, h);
-    if (image) {
-        image.Fill(CUTOUT_KEY);
-        if (m_pPicture) {
-            RECT rc = CornerRect(m_pPoints);
-            m_pPicture->Paint(image.dc(), &rc, &rc);
-        }
-        PutLayer(dc, image.Release(), b.left, b.top, m_nAlpha, m_bTransparent, m_bKeyThenBlend, m_crTransparent);
-    }
+    const RECT rc = CornerRect(m_pPoints);
+    CLayerKey key;
+    key << (m_pPicture ? m_pPicture->GetSerial() : 0u) << rc;
+    const CEffectBitmap* image = m_paintCache.image.Use(dc, w, h, std::move(key), [&](CDrawLayer& layer) {
+        layer.Fill(CUTOUT_KEY);
+        if (m_pPicture) m_pPicture->Paint(layer.dc(), &rc, &rc);
+    });
+    if (image) PutLayer(dc, *image, b.left, b.top, m_nAlpha, m_bTransparent, m_bKeyThenBlend, m_crTransparent);
 
     if (m_bBorder) DrawBoundsBorder(dc, b, m_nPenStyle, m_crBorder);
 }

@@ -15,6 +15,12 @@ RECT CornerRect(const CQuickListPoint& points) {
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
+void KeyPoints(CLayerKey& key, const CQuickListPoint& points) {
+    const int32_t n = points.PointCount();
+    key << n;
+    for (int32_t i = 0; i < n; ++i) key << points.GetPoint(i);
+}
+
 CDrawLayer::CDrawLayer(HDC target, int width, int height) : m_width(width), m_height(height) {
     if (width <= 0 || height <= 0) return;
     if (!m_image.CreateCompatibleBitmap(target, width, height)) return;
@@ -36,6 +42,12 @@ void CDrawLayer::CopyFrom(HDC source, int x, int y) {
 const CEffectBitmap& CDrawLayer::Release() {
     m_selected.reset();
     return m_image;
+}
+
+CEffectBitmap CDrawLayer::Take() {
+    m_selected.reset();
+    m_dc.reset();
+    return std::move(m_image);
 }
 
 void PutLayer(HDC target, const CEffectBitmap& image, int x, int y, int opacity, BOOL transparent,

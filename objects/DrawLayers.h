@@ -1,6 +1,7 @@
 // The steps every visible object shares when it draws itself: the clip test, off-screen images of the
 // object's size (each in a memory context of its own), putting an image on the target with the object's
-// opacity and key colour, and the one-pixel border. Every GDI object here lives for one drawing.
+// opacity and key colour, and the one-pixel border. Every GDI object here lives for one drawing, except the
+// images objects keep (objects/PaintCache.h).
 #pragma once
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 
 #include "base/Handles.h"
 #include "document/Records.h"
+#include "objects/PaintCache.h"
 #include "render/Effects.h"
 
 // True when the clip box of `dc` meets `bounds`. Objects outside it draw nothing and make no GDI objects,
@@ -39,6 +41,8 @@ public:
     // Takes the image out of the layer's context (the effect copies select it into a context of their own,
     // and a bitmap can be selected into one context only) and hands it over for copying.
     const CEffectBitmap& Release();
+    // Takes the image out of the layer for keeping; the layer is empty afterwards.
+    CEffectBitmap Take();
 
 private:
     int m_width, m_height;
@@ -46,6 +50,19 @@ private:
     UniqueDC m_dc;
     std::optional<SelectObjectScope> m_selected;
 };
+
+template <typename Paint>
+const CEffectBitmap* CKeptLayer::Use(HDC target, int width, int height, CLayerKey key, Paint&& paint) {
+    key << width << height << DrawingDepth(target);
+    if (m_image.GetSafeHandle() && key.Bytes() == m_key) return &m_image;
+    Reset();
+    CDrawLayer layer(target, width, height);
+    if (!layer) return nullptr;
+    paint(layer);
+    m_image = layer.Take();
+    m_key = key.Bytes();
+    return &m_image;
+}
 
 // Puts `image` on `target` at (x, y) as every object does: a blended copy; with a key colour either a
 // keyed copy followed by a blended one, or one keyed and blended copy.
@@ -64,6 +81,9 @@ private:
     SelectObjectScope m_penSelection;
     SelectObjectScope m_brushSelection;
 };
+
+// Adds every point of `points` to `key`.
+void KeyPoints(CLayerKey& key, const CQuickListPoint& points);
 
 // The rectangle border that pictures, texts and buttons draw around their bounds.
 void DrawBoundsBorder(HDC dc, const Rect& bounds, int penStyle, COLORREF color);

@@ -68,18 +68,26 @@ void DrawShape(CGraphicObject& shape, HDC dc, const ShapeStyle& style) {
     const bool coloured = shape.m_nKind == 2;
     const int opacity = coloured ? shape.m_nGradientAlpha : 0;
     const COLORREF borderColour = coloured ? COLORREF(shape.m_crBorder) : 0;
-    CDrawLayer fill(dc, w, h);
-    if (fill) {
-        fill.Fill(CUTOUT_KEY);
-        if (coloured) {
-            FillGradient(fill.dc(), w, h, GradientOf(shape));
-        } else {
-            const COLORREF pen = (shape.m_bBorder && style.borderColourOnBlackFigure) ? shape.m_crBorder : 0;
-            PaintFigure(fill.dc(), style.figure, shape, shape.m_nPenStyle, pen, 0);
-        }
-        PutLayer(dc, fill.Release(), b.left, b.top, opacity, shape.m_bTransparent, shape.m_bKeyThenBlend,
-                 shape.m_crTransparent);
+    const GradientParams gradient = GradientOf(shape);
+    const COLORREF pen = (shape.m_bBorder && style.borderColourOnBlackFigure) ? COLORREF(shape.m_crBorder) : 0;
+    CLayerKey key;
+    key << coloured;
+    if (coloured) {
+        key << gradient;
+    } else {
+        key << style.figure << shape.m_nPenStyle << pen << shape.m_nCornerSize;
+        KeyPoints(key, shape.m_pPoints);
     }
+    const CEffectBitmap* fill = shape.m_paintCache.image.Use(dc, w, h, std::move(key), [&](CDrawLayer& layer) {
+        layer.Fill(CUTOUT_KEY);
+        if (coloured)
+            FillGradient(layer.dc(), w, h, gradient);
+        else
+            PaintFigure(layer.dc(), style.figure, shape, shape.m_nPenStyle, pen, 0);
+    });
+    if (fill)
+        PutLayer(dc, *fill, b.left, b.top, opacity, shape.m_bTransparent, shape.m_bKeyThenBlend,
+                 shape.m_crTransparent);
 
     if (screen) screen.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);
 

@@ -40,10 +40,12 @@ RECT TextPlacement(const CGraphicObjectRecord& o) {
     return rc;
 }
 
-void DrawObjectText(HDC dc, const CGraphicObjectRecord& o, const std::string& text, COLORREF color) {
+void DrawObjectText(HDC dc, const CGraphicObjectRecord& o, const std::string& text, COLORREF color,
+                    CKeptFont* kept) {
     LOGFONTA lf = TextLogFont(o);
-    UniqueFont font(CreateFontIndirectA(&lf));
-    SelectObjectScope useFont(dc, font.get());
+    UniqueFont font;
+    if (!kept) font.reset(CreateFontIndirectA(&lf));
+    SelectObjectScope useFont(dc, kept ? kept->Use(lf) : font.get());
     CTextStyleScope style(dc);
     SetTextColor(dc, color);
     if (o.m_bTextTransparent) {
@@ -70,16 +72,19 @@ void CGraphicText::Draw(HDC dc) {
     if (glyphs) {
         glyphs.CopyFrom(dc, b.left, b.top);
         if (!m_bTextTransparent) glyphs.Fill(m_crTextBack);
-        DrawObjectText(glyphs.dc(), *this, m_strTextContent, CUTOUT_KEY);
+        DrawObjectText(glyphs.dc(), *this, m_strTextContent, CUTOUT_KEY, &m_paintCache.font);
     }
 
-    CDrawLayer fill(dc, w, h);
-    if (fill) {
-        fill.Fill(CUTOUT_KEY);
-        if (m_nKind == 2 || m_nKind == 4) FillGradient(fill.dc(), w, h, GradientOf(*this));
-        PutLayer(dc, fill.Release(), b.left, b.top, m_nGradientAlpha, m_bTransparent, m_bKeyThenBlend,
-                 m_crTransparent);
-    }
+    const bool gradient = m_nKind == 2 || m_nKind == 4;
+    CLayerKey key;
+    key << gradient;
+    if (gradient) key << GradientOf(*this);
+    const CEffectBitmap* fill = m_paintCache.image.Use(dc, w, h, std::move(key), [&](CDrawLayer& layer) {
+        layer.Fill(CUTOUT_KEY);
+        if (gradient) FillGradient(layer.dc(), w, h, GradientOf(*this));
+    });
+    if (fill)
+        PutLayer(dc, *fill, b.left, b.top, m_nGradientAlpha, m_bTransparent, m_bKeyThenBlend, m_crTransparent);
 
     if (glyphs) glyphs.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);
 

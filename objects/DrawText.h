@@ -6,6 +6,8 @@
 
 #include "document/Records.h"
 
+class CKeptFont;
+
 // The font an object's text is drawn with: the point size as a character height at 96 dots per inch
 // (11 points give -15), the line angle in tenths of a degree, bold and italic from m_dwFontStyle.
 LOGFONTA TextLogFont(const CGraphicObjectRecord& object);
@@ -15,5 +17,7 @@ LOGFONTA TextLogFont(const CGraphicObjectRecord& object);
 RECT TextPlacement(const CGraphicObjectRecord& object);
 
 // Draws `text` on `dc` in the object's font and placement, letters in `color`, the background transparent or
-// the object's text background colour. The context's font and text colours are put back afterwards.
-void DrawObjectText(HDC dc, const CGraphicObjectRecord& object, const std::string& text, COLORREF color);
+// the object's text background colour. The context's font and text colours are put back afterwards. With
+// `kept`, the font comes from it (made again only when the object's font changes).
+void DrawObjectText(HDC dc, const CGraphicObjectRecord& object, const std::string& text, COLORREF color,
+                    CKeptFont* kept = nullptr);

@@ -14,18 +14,28 @@ void CGraphicAniIcon::Draw(HDC dc) {
     const Rect& b = m_rcBounds;
     if (!ClipBoxMeets(dc, b)) return;
 
-    CDrawLayer image(dc, b.right - b.left, b.bottom - b.top);
-    if (!image) return;
-    // Whatever neither the picture nor the icon covers stays CUTOUT_KEY, which the ICON_KEY copy keeps.
-    image.Fill(CUTOUT_KEY);
+    const int w = b.right - b.left, h = b.bottom - b.top;
     if (m_pPicture) {
         // The points are absolute: the box moved to the image's origin, the picture unscaled from its corner.
         RECT box = CornerRect(m_pPoints);
         OffsetRect(&box, -box.left, -box.top);
-        m_pPicture->Paint(image.dc(), &box, &box);
-    } else if (HICON icon = m_reader.GetStepIcon(m_nStep)) {
-        DrawIconEx(image.dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
+        CLayerKey key;
+        key << m_pPicture->GetSerial() << box;
+        const CEffectBitmap* image = m_paintCache.image.Use(dc, w, h, std::move(key), [&](CDrawLayer& layer) {
+            // Whatever the picture does not cover stays CUTOUT_KEY, which the ICON_KEY copy keeps.
+            layer.Fill(CUTOUT_KEY);
+            m_pPicture->Paint(layer.dc(), &box, &box);
+        });
+        if (image) image->DrawTransparent(dc, b.left, b.top, nullptr, ICON_KEY);
+        return;
     }
+    // The step's icon itself (its picture could not be made): drawn afresh, as an icon handle tells nothing
+    // of the frame it holds once the file is read again.
+    CDrawLayer image(dc, w, h);
+    if (!image) return;
+    image.Fill(CUTOUT_KEY);
+    if (HICON icon = m_reader.GetStepIcon(m_nStep))
+        DrawIconEx(image.dc(), 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL | DI_DEFAULTSIZE);
     image.Release().DrawTransparent(dc, b.left, b.top, nullptr, ICON_KEY);
 }
 

@@ -13,6 +13,7 @@
 
 #include "base/Handles.h"
 #include "document/Records.h"
+#include "objects/PaintCache.h"
 #include "render/Dib.h"
 
 inline RECT ToRECT(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
@@ -69,6 +70,9 @@ public:
     // Fills `appearance` for state 1, 2 or 3; any other state leaves it as it was.
     void GetAppearance(CAppearance& appearance, int state) const;
 
+    // Frees the images and font kept between paints (objects/PaintCache.h says who guards them).
+    void ReleasePaintCache() { m_paintCache.Reset(); }
+
     UniqueRgn m_pRgn;  // in client coordinates; null for pictures, texts, buttons and animated icons
     std::unique_ptr<CDib> m_pPicture;
     std::unique_ptr<CDib> m_pPicture2;
@@ -82,6 +86,8 @@ public:
     POINT m_ptHome{};
     int m_nHomeIndex = 0;
     BOOL m_bAtHome = FALSE;
+
+    CPaintCache m_paintCache;  // read and made by Draw only
 
 protected:
     int PointCount() const { return m_pPoints.PointCount(); }

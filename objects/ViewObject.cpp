@@ -59,6 +59,10 @@ int CViewObject::IndexOf(const CGraphicObject* object) const {
     return -1;
 }
 
+void CViewObject::ReleasePaintCaches() {
+    for (auto& object : m_listObjects) object->ReleasePaintCache();
+}
+
 CGraphicObject* CViewObject::FirstButton() const {
     for (const auto& object : m_listObjects)
         if (object->m_nKind == KIND_BUTTON) return object.get();

@@ -25,6 +25,9 @@ public:
     // Notes where each picture and animated icon stands, so that motion paths can bring them back.
     void RecordHomePlaces();
 
+    // Frees what every object keeps between paints; the next paint makes it again.
+    void ReleasePaintCaches();
+
     // Keyboard order of the buttons (kind 3): list order, wrapping round at either end.
     CGraphicObject* FirstButton() const;
     CGraphicObject* NextButton(const CGraphicObject* button) const;

@@ -1,9 +1,11 @@
 #include "render/Dib.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "render/Effects.h"
 #include "render/PackedDib.h"
 
 namespace {
@@ -104,7 +106,13 @@ BOOL CDib::CreatePalette() {
     return m_pPalette ? TRUE : FALSE;
 }
 
+unsigned CDib::NextSerial() {
+    static std::atomic<unsigned> last{0};
+    return ++last;
+}
+
 BOOL CDib::Attach(HGLOBAL hDib) {
+    m_nSerial = NextSerial();
     m_pPalette.reset();
     m_hDib.reset(hDib);
     m_nColors = 0;
@@ -229,7 +237,7 @@ int CDib::Paint(HDC dc, const RECT* dest, const RECT* src) const {
 
     UniquePalette halftone;
     HPALETTE selected = m_pPalette.get();
-    if (!selected && GetDeviceCaps(dc, BITSPIXEL) == 8) {
+    if (!selected && DrawingDepth(dc) == 8) {
         halftone.reset(CreateHalftonePalette(dc));
         selected = halftone.get();
     }

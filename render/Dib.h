@@ -38,6 +38,10 @@ public:
     }
 
     bool IsEmpty() const noexcept { return !m_hDib; }
+    // Tells this picture's content from every other one the process has held (also one at the same address
+    // after this one is freed): a new number at construction and at every Attach. Images made from a picture
+    // are kept under this number.
+    unsigned GetSerial() const noexcept { return m_nSerial; }
     HGLOBAL GetHandle() const noexcept { return m_hDib.get(); }
     HPALETTE GetPalette() const noexcept { return m_pPalette.get(); }
     DWORD GetColorCount() const noexcept { return m_nColors; }
@@ -56,6 +60,9 @@ private:
     UniqueGlobal m_hDib;
     UniquePalette m_pPalette;
     DWORD m_nColors = 0;
+    unsigned m_nSerial = NextSerial();
+
+    static unsigned NextSerial();
 };
 
 // A movable block holding a copy of `bytes`; null when memory fails.

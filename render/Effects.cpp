@@ -101,8 +101,35 @@ void DrawFigures(HDC dc, const std::function<void(const GradientSink&)>& trace) 
 
 }  // namespace
 
+int DrawingDepth(HDC dc) {
+    if (!dc) return 0;
+    if (GetObjectType(dc) == OBJ_MEMDC) {
+        BITMAP bm{};
+        HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+        if (bitmap && GetObject(bitmap, sizeof bm, &bm)) return bm.bmBitsPixel * bm.bmPlanes;
+    }
+    return GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+}
+
+HBITMAP CreateLayerBitmap(HDC like, int width, int height) {
+    if (width <= 0 || height <= 0) return nullptr;
+    if (GetObjectType(like) == OBJ_MEMDC && DrawingDepth(like) == 32) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        if (HBITMAP section = CreateDIBSection(like, &info, DIB_RGB_COLORS, &bits, nullptr, 0)) return section;
+    }
+    return ::CreateCompatibleBitmap(like, width, height);
+}
+
 BOOL CEffectBitmap::CreateCompatibleBitmap(HDC dc, int width, int height) {
-    m_bitmap.reset(::CreateCompatibleBitmap(dc, width, height));
+    m_mask.reset();
+    m_bitmap.reset(CreateLayerBitmap(dc, width, height));
     return m_bitmap ? TRUE : FALSE;
 }
 
@@ -121,6 +148,27 @@ void CEffectBitmap::DrawTransparentBlended(HDC target, int opacity, COLORREF key
     DrawMasked(target, x, y, size, key, &opacity);
 }
 
+HBITMAP CEffectBitmap::KeyMask(HDC image, int w, int h, COLORREF key) const {
+    if (m_mask && m_maskKey == key && m_maskSize.cx == w && m_maskSize.cy == h) return m_mask.get();
+    m_mask.reset(CreateBitmap(w, h, 1, 1, nullptr));
+    UniqueDC maskDC(CreateCompatibleDC(image));
+    if (!m_mask || !maskDC) {
+        m_mask.reset();
+        return nullptr;
+    }
+    BitmapSelection selMask(maskDC.get(), m_mask.get());
+    if (!selMask) {
+        m_mask.reset();
+        return nullptr;
+    }
+    const COLORREF oldBk = SetBkColor(image, key);
+    BitBlt(maskDC.get(), 0, 0, w, h, image, 0, 0, SRCCOPY);
+    SetBkColor(image, oldBk);
+    m_maskKey = key;
+    m_maskSize = SIZE{w, h};
+    return m_mask.get();
+}
+
 void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLORREF key, const int* opacity) const {
     const SIZE sz = SizeToCopy(*this, size);
     const int w = sz.cx, h = sz.cy;
@@ -129,33 +177,37 @@ void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLOR
     BitmapSelection selImage(image.get(), m_bitmap.get());
     if (!selImage) return;
 
-    // Mask (key -> white) and a work copy of the target. The image itself is only read.
-    UniqueBitmap mask(CreateBitmap(w, h, 1, 1, nullptr));
-    UniqueBitmap work(::CreateCompatibleBitmap(target, w, h));
-    UniqueDC maskDC(CreateCompatibleDC(target)), workDC(CreateCompatibleDC(target));
-    if (!mask || !work || !maskDC || !workDC) return;
-    BitmapSelection selMask(maskDC.get(), mask.get()), selWork(workDC.get(), work.get());
-    if (!selMask || !selWork) return;
-    // Monochrome-to-colour copies paint 0 bits in the target context's text colour and 1 bits in its
-    // background colour: black and white here, so the mask becomes all ones where the key was.
-    SetTextColor(workDC.get(), RGB(0, 0, 0));
-    SetBkColor(workDC.get(), RGB(255, 255, 255));
-
-    const COLORREF oldBk = SetBkColor(image.get(), key);
-    BitBlt(maskDC.get(), 0, 0, w, h, image.get(), 0, 0, SRCCOPY);
-    SetBkColor(image.get(), oldBk);
+    HBITMAP mask = KeyMask(image.get(), w, h, key);
+    UniqueDC maskDC(CreateCompatibleDC(target));
+    if (!mask || !maskDC) return;
+    BitmapSelection selMask(maskDC.get(), mask);
+    if (!selMask) return;
 
     // ((target ^ image) & mask) ^ image: the target where the key was, the image elsewhere; bit for bit
     // what (target & mask) | (image & ~mask) gives, without an inverse mask or a change to the image.
+    // Monochrome-to-colour copies paint 0 bits in the receiving context's text colour and 1 bits in its
+    // background colour: black and white, so the mask keeps every bit where the key was and none elsewhere.
+    auto combine = [&](HDC dst, int dx, int dy) {
+        const COLORREF oldText = SetTextColor(dst, RGB(0, 0, 0)), oldBk = SetBkColor(dst, RGB(255, 255, 255));
+        BitBlt(dst, dx, dy, w, h, image.get(), 0, 0, SRCINVERT);
+        BitBlt(dst, dx, dy, w, h, maskDC.get(), 0, 0, SRCAND);
+        BitBlt(dst, dx, dy, w, h, image.get(), 0, 0, SRCINVERT);
+        SetTextColor(dst, oldText);
+        SetBkColor(dst, oldBk);
+    };
+    if (!opacity) {
+        combine(target, x, y);  // in place: the same three operations on the same pixels
+        return;
+    }
+    // Blended: the combination is made on a copy of the target, then blended onto it.
+    UniqueBitmap work(CreateLayerBitmap(target, w, h));
+    UniqueDC workDC(CreateCompatibleDC(target));
+    if (!work || !workDC) return;
+    BitmapSelection selWork(workDC.get(), work.get());
+    if (!selWork) return;
     BitBlt(workDC.get(), 0, 0, w, h, target, x, y, SRCCOPY);
-    BitBlt(workDC.get(), 0, 0, w, h, image.get(), 0, 0, SRCINVERT);
-    BitBlt(workDC.get(), 0, 0, w, h, maskDC.get(), 0, 0, SRCAND);
-    BitBlt(workDC.get(), 0, 0, w, h, image.get(), 0, 0, SRCINVERT);
-
-    if (opacity)
-        AlphaCopy(target, x, y, w, h, workDC.get(), 0, 0, ConstantBlend(*opacity));  // key pixels blend with themselves
-    else
-        BitBlt(target, x, y, w, h, workDC.get(), 0, 0, SRCCOPY);
+    combine(workDC.get(), 0, 0);
+    AlphaCopy(target, x, y, w, h, workDC.get(), 0, 0, ConstantBlend(*opacity));  // key pixels blend with themselves
 }
 
 void CEffectBitmap::DrawBlended(HDC target, int opacity, int x, int y, const SIZE* size) const {

@@ -1,6 +1,7 @@
 // Drawing effects: every visible object is drawn into an off-screen image of its own size, then copied onto the
 // target with a constant opacity, optionally with one colour left transparent; backgrounds and fills are
-// gradients of nested colour bands (render/Gradient.h). GDI objects live for one call; nothing is cached.
+// gradients of nested colour bands (render/Gradient.h). GDI objects live for one call, except the images and
+// masks that their owners keep.
 #pragma once
 #include <windows.h>
 
@@ -18,16 +19,29 @@ extern HMODULE g_hMsimg32;
 void LoadMsimg32();
 void FreeMsimg32();
 
-// One GDI bitmap made for one drawing, deleted with the object. The Draw operations select it into a memory
-// context of their own, so it must not be selected into another context when they are called.
+// Bits per pixel of what `dc` draws into: the selected bitmap's for a memory context (no trip to the display
+// driver, which some systems make slow), otherwise the device's.
+int DrawingDepth(HDC dc);
+
+// An off-screen image of w by h in the format of `like`'s drawing surface, as CreateCompatibleBitmap makes it.
+// On a 32-bit surface it is a 32-bit DIB section: the same pixels from every drawing operation, and selecting
+// it into a context costs no display-driver query (Wine checks a device bitmap's depth against the display's
+// at every selection).
+HBITMAP CreateLayerBitmap(HDC like, int width, int height);
+
+// One GDI bitmap holding an image, deleted with the object. The Draw operations select it into a memory
+// context of their own, so it must not be selected into another context when they are called, and its pixels
+// must not change after the first keyed copy: the mask of the key colour made then is kept for later copies.
 // `size` is the width and height to copy, or null for the bitmap's own size.
 class CEffectBitmap {
 public:
     CEffectBitmap() = default;
+    CEffectBitmap(CEffectBitmap&&) = default;
+    CEffectBitmap& operator=(CEffectBitmap&&) = default;
     CEffectBitmap(const CEffectBitmap&) = delete;
     CEffectBitmap& operator=(const CEffectBitmap&) = delete;
 
-    // A bitmap compatible with `dc`; false when it cannot be made.
+    // A bitmap in the format of `dc`'s drawing surface (CreateLayerBitmap); false when it cannot be made.
     BOOL CreateCompatibleBitmap(HDC dc, int width, int height);
     HBITMAP GetSafeHandle() const { return m_bitmap.get(); }
     operator HBITMAP() const { return m_bitmap.get(); }
@@ -44,8 +58,13 @@ public:
 
 private:
     void DrawMasked(HDC target, int x, int y, const SIZE* size, COLORREF key, const int* opacity) const;
+    // The monochrome mask of `key` over w by h of the image selected in `image` (key pixels 1), made once per key.
+    HBITMAP KeyMask(HDC image, int w, int h, COLORREF key) const;
 
     UniqueBitmap m_bitmap;
+    mutable UniqueBitmap m_mask;
+    mutable COLORREF m_maskKey = 0;
+    mutable SIZE m_maskSize{0, 0};
 };
 
 // The blend function the copies hand to the system: source-over, flags 0, constant alpha, no per-pixel alpha.

@@ -709,6 +709,8 @@ void CAutorunDlg::StopAnimationThreads() {
 void CAutorunDlg::OnDestroy() {
     m_sound.CloseMci();
     StopAnimationThreads();
+    // The screen's objects outlive the window: what they keep for painting goes with it (no worker runs now).
+    if (m_pScreen) m_pScreen->ReleasePaintCaches();
     m_popups.KillAll();
     if (m_nFadeTimer) KillTimer(m_hWnd, m_nFadeTimer);
     m_nFadeTimer = 0;

@@ -27,12 +27,12 @@ bool CScreenBackground::Paint(const CViewObject& screen, HDC dc, const RECT& cli
     const GradientParams gradient = GradientOf(screen);
     const bool sizeFromPicture = screen.m_bSizeFromPicture != 0;
     const void* picture = screen.m_pBackground.get();
-    const int bitsPixel = GetDeviceCaps(dc, BITSPIXEL);
+    const int bitsPixel = DrawingDepth(dc);
     UniqueDC mem(CreateCompatibleDC(dc));
     if (!mem) return false;
     if (!m_bitmap || !EqualRect(&client, &m_client) || !SameGradient(gradient, m_gradient) ||
         sizeFromPicture != m_sizeFromPicture || picture != m_picture || bitsPixel != m_bitsPixel) {
-        m_bitmap.reset(CreateCompatibleBitmap(dc, client.right, client.bottom));
+        m_bitmap.reset(CreateLayerBitmap(dc, client.right, client.bottom));
         if (!m_bitmap) return false;
         SelectObjectScope use(mem.get(), m_bitmap.get());
         FillScreenGradient(screen, mem.get(), wnd);

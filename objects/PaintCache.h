@@ -1,0 +1,91 @@
+// What an object keeps between paints: the images that depend only on its own state (its fill or gradient, its
+// figure, its picture on the cut-out colour, a button's letters in their colour) with the masks made from them,
+// and its font. Each is made on the first paint that needs it and made again only when a value it was made from
+// changes: the key it is kept under holds every such value (size, points, colours, text, font, the picture's
+// serial, the state, the surface's depth), so a move, a turn, a swapped picture or a new state finds the key
+// changed without being told.
+//
+// Guard: a cache is part of its object's drawing state and follows the rule for the object (see
+// animation/AnimationRunner.h): only Draw reads, makes and replaces it, and Draw runs on the thread that owns
+// the window while it holds the window's animation lock; the tools draw on one thread. ReleasePaintCache frees
+// it (a screen's objects let theirs go when its window ends), on the same thread, with no worker running.
+//
+// A cache holds at most two bitmaps, their two masks and one font per object: on 95/98, where GDI room is
+// small, only what a screen shows is kept, and only while it shows.
+#pragma once
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "base/Handles.h"
+#include "render/Effects.h"
+
+class CDrawLayer;
+
+// The values an image is made from, as bytes: two keys are equal exactly when every value is.
+class CLayerKey {
+public:
+    template <typename T>
+    CLayerKey& operator<<(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return *this;
+    }
+    CLayerKey& operator<<(const std::string& text) {
+        *this << text.size();
+        m_bytes += text;
+        return *this;
+    }
+    const std::string& Bytes() const { return m_bytes; }
+
+private:
+    std::string m_bytes;
+};
+
+// One kept image of an object.
+class CKeptLayer {
+public:
+    // The image made by `paint` on a fresh w by h layer (compatible with `target`) for `key`, made again only
+    // when the key or the target's depth changed since it was made; null when no image can be made.
+    template <typename Paint>
+    const CEffectBitmap* Use(HDC target, int width, int height, CLayerKey key, Paint&& paint);
+    void Reset() {
+        m_image = CEffectBitmap();
+        m_key.clear();
+    }
+
+private:
+    CEffectBitmap m_image;
+    std::string m_key;
+};
+
+// An object's font, made again when its description changes.
+class CKeptFont {
+public:
+    // The font of `lf`; null when it cannot be made.
+    HFONT Use(const LOGFONTA& lf) {
+        if (!m_font || std::memcmp(&lf, &m_lf, sizeof lf) != 0) {
+            m_font.reset(CreateFontIndirectA(&lf));
+            m_lf = lf;
+        }
+        return m_font.get();
+    }
+    void Reset() { m_font.reset(); }
+
+private:
+    UniqueFont m_font;
+    LOGFONTA m_lf{};
+};
+
+struct CPaintCache {
+    CKeptLayer image;    // the object's own image: fill, figure, picture or icon
+    CKeptLayer letters;  // a button's letters in their colour
+    CKeptFont font;
+    void Reset() {
+        image.Reset();
+        letters.Reset();
+        font.Reset();
+    }
+};
