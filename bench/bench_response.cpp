@@ -1,7 +1,10 @@
 // bench_response PLAYER.EXE PROJECT.VDX [PRESSES] [SOAK_PRESSES]
-// The project (bench/run_input_bench.sh writes it) has two plain screens, "A" (0x336699) and "B" (0x993366),
+// The project (bench/run_input_bench.sh writes it) has two screens, "A" (0x336699) and "B" (0x993366),
 // 320x240, centred, each with a 100x40 button at client (10, 10): A's goes to the next screen, B's to the
-// previous one. Figures, printed, never a failure:
+// previous one; on each a picture travels a looping path that starts with the screen, below the centre. A third
+// screen, "C" (0x339966), shows nothing that moves. Figures, printed, never a failure:
+//   processor: the player's CPU time over 5 s (GetProcessTimes) on screen C, idle, and on screen A while its
+//             path runs, as a share of one core;
 //   response: a pointer press (SendInput) on the button -> the other screen's first paint (its centre pixel on
 //             the desktop turns to its colour), median over PRESSES, against process start -> first paint of
 //             screen B (median of 9 starts), in the same run;
@@ -17,35 +20,20 @@
 #include <string>
 #include <vector>
 
+#include "BenchCommon.h"
+
+using bench::Median;
+using bench::Seconds;
+
 namespace {
 
-const COLORREF kColour[2] = {RGB(0x99, 0x66, 0x33), RGB(0x66, 0x33, 0x99)};
-const char* const kName[2] = {"A", "B"};
+const COLORREF kColour[3] = {RGB(0x99, 0x66, 0x33), RGB(0x66, 0x33, 0x99), RGB(0x66, 0x99, 0x33)};
+const char* const kName[3] = {"A", "B", "C"};
 
-double Seconds() {
-    static LARGE_INTEGER f{};
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
-
-struct Player {
-    PROCESS_INFORMATION pi{};
+struct Player : bench::Process {
     bool Start(const std::string& exe, const std::string& project, int index) {
-        STARTUPINFOA si{sizeof si};
-        std::string cmd = "\"" + exe + "\" " + project + " -" + std::to_string(index);
-        return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+        return bench::Process::Start("\"" + exe + "\" " + project + " -" + std::to_string(index));
     }
-    void Stop() {
-        if (!pi.hProcess) return;
-        TerminateProcess(pi.hProcess, 0);
-        WaitForSingleObject(pi.hProcess, 10000);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-        pi = {};
-    }
-    ~Player() { Stop(); }
 };
 
 // The window of screen `which` once its centre shows its colour, or null after `limit` seconds.
@@ -78,12 +66,6 @@ void Press(HWND wnd) {
     SendInput(2, in, sizeof(INPUT));
 }
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 struct Counts {
     DWORD gdi, user, handles;
     SIZE_T workingSet, privateBytes;
@@ -111,6 +93,20 @@ int main(int argc, char** argv) {
     const std::string exe = argv[1], project = argv[2];
     const int presses = argc > 3 ? std::atoi(argv[3]) : 50;
     const int soak = argc > 4 ? std::atoi(argv[4]) : 1000;
+
+    // Processor time over 5 s, the screen painted and settled for 1 s first.
+    auto cpuShare = [&](int screen) {
+        Player p;
+        if (!p.Start(exe, project, screen) || !WaitPainted(screen, 30)) return -1.0;
+        Sleep(1000);
+        const double c0 = bench::ProcessCpuSeconds(p.pi.hProcess), t0 = Seconds();
+        Sleep(5000);
+        const double c1 = bench::ProcessCpuSeconds(p.pi.hProcess), t1 = Seconds();
+        return c0 < 0 || c1 < 0 ? -1.0 : (c1 - c0) / (t1 - t0);
+    };
+    const double idle = cpuShare(2), running = cpuShare(0);
+    std::printf("processor over 5 s: static screen %.1f %% of one core, screen with a running path %.1f %%\n",
+                idle * 100, running * 100);
 
     std::vector<double> starts;
     for (int i = 0; i < 9; ++i) {
@@ -160,6 +156,8 @@ int main(int argc, char** argv) {
     }
     Sleep(500);
     const Counts after = Measure(p.pi.hProcess);
+    std::printf("soak, %d of %d presses answered (screens changed with their paths running)%s\n", done, soak,
+                done == soak ? "" : ": the player stopped answering");
     std::printf("soak, %d presses: GDI objects %lu -> %lu, USER objects %lu -> %lu, handles %lu -> %lu\n", done,
                 before.gdi, after.gdi, before.user, after.user, before.handles, after.handles);
     if (!before.gdi && !after.gdi) std::printf("(GetGuiResources answers 0 under this system)\n");

@@ -1,7 +1,11 @@
 // bench_screen_paint PROJECT.VDX [REPEATS]
 // For every screen of a project: the time of one full repaint of its window (invalidate + the window's own
 // paint: off-screen bitmap, background, objects, one BitBlt) against one full-window BitBlt, in the same
-// run. Prints the figures and the busiest screen's ratio; never fails on speed.
+// run. Prints the figures and the busiest screen's ratio; never fails on speed. Also, per screen: the same
+// repaint with every object's kept images and fonts freed first (what a screen's first paint costs, and what
+// every repaint cost before objects kept them), each object's own drawing time, and a picture moved the way a
+// path's step moves it: the pixels invalidated per step against the picture's area and the time of that
+// step's repaint.
 // Under Wine's X11 driver a BitBlt to a window DC is only queued for the display server and returns at once,
 // so a window BitBlt alone is no floor. Two honest ones, each timed like the repaint (median of the same
 // number of runs, GdiFlush at the end):
@@ -19,47 +23,44 @@
 #include <string>
 #include <vector>
 
+#include "BenchCommon.h"
 #include "base/Handles.h"
 #include "objects/AutorunDoc.h"
+#include "objects/GraphicImage.h"
 #include "objects/ViewObject.h"
 #include "render/Dib.h"
 #include "render/Effects.h"
 #include "screen/AutorunDlg.h"
 #include "screen/ScreenPaint.h"
 
+using bench::RoundRobin;
+using bench::Pump;
+
 namespace {
 
-double Seconds() {
-    static LARGE_INTEGER f{};
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
+// Pixels of the window's update region (the sum of its rectangles).
+long UpdatePixels(HWND wnd) {
+    UniqueRgn rgn(CreateRectRgn(0, 0, 0, 0));
+    if (!rgn || GetUpdateRgn(wnd, rgn.get(), FALSE) == ERROR) return -1;
+    const DWORD bytes = GetRegionData(rgn.get(), 0, nullptr);
+    if (!bytes) return 0;
+    std::vector<char> data(bytes);
+    auto* region = reinterpret_cast<RGNDATA*>(data.data());
+    if (!GetRegionData(rgn.get(), bytes, region)) return -1;
+    const RECT* rects = reinterpret_cast<const RECT*>(region->Buffer);
+    long pixels = 0;
+    for (DWORD i = 0; i < region->rdh.nCount; ++i)
+        pixels += (rects[i].right - rects[i].left) * (rects[i].bottom - rects[i].top);
+    return pixels;
 }
 
-void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-// The median of `repeats` timings of each step, the steps run in turn within each repeat.
-std::vector<double> RoundRobin(int repeats, const std::vector<std::function<void()>>& steps) {
-    std::vector<std::vector<double>> t(steps.size());
-    for (int i = 0; i < repeats; ++i)
-        for (size_t k = 0; k < steps.size(); ++k) {
-            const double t0 = Seconds();
-            steps[k]();
-            t[k].push_back(Seconds() - t0);
-        }
-    std::vector<double> medians;
-    for (auto& each : t) {
-        std::sort(each.begin(), each.end());
-        medians.push_back(each[each.size() / 2]);
-    }
-    return medians;
+// The first visible picture (kind 2) of the screen, or null.
+CGraphicObject* MovablePicture(const CViewObject& screen) {
+    for (const auto& object : screen.m_listObjects)
+        if (object->m_nKind == 2 && object->m_bVisible && object->m_pPicture &&
+            dynamic_cast<CGraphicImage*>(object.get()))
+            return object.get();
+    return nullptr;
 }
 
 }  // namespace
@@ -157,6 +158,69 @@ int main(int argc, char** argv) {
                     background * 1e3, objects * 1e3, paintReadBack * 1e3, dibBlt * 1e3, memBlt * 1e3, blt * 1e3,
                     bltReadBack * 1e3, dibBlt > 0 ? paint / dibBlt : 0.0,
                     bltReadBack > 0 ? paintReadBack / bltReadBack : 0.0, blt > 0 ? paint / blt : 0.0);
+        // The first paint: every object makes its images and font again.
+        auto coldStep = ([&] {
+            screen->ReleasePaintCaches();
+            InvalidateRect(dlg.m_hWnd, nullptr, FALSE);
+            UpdateWindow(dlg.m_hWnd);
+            GdiFlush();
+        });
+        const double cold = RoundRobin(repeats, {coldStep, dibBltStep})[0];
+        std::printf("  first paint (kept images freed) %.3f ms, / DIB BitBlt %.1f\n", cold * 1e3,
+                    dibBlt > 0 ? cold / dibBlt : 0.0);
+        std::vector<std::function<void()>> each;
+        for (auto& o : screen->m_listObjects)
+            each.push_back([&, object = o.get()] {
+                if (object->m_bVisible) object->Draw(mem.get());
+                GdiFlush();
+            });
+        const auto perObject = RoundRobin(repeats, each);
+        std::printf("  each object's drawing (ms):");
+        for (size_t k = 0; k < perObject.size(); ++k) {
+            const Rect& b = screen->m_listObjects[k]->m_rcBounds;
+            std::printf(" [%zu] kind %d %dx%d %.3f;", k, screen->m_listObjects[k]->m_nKind, b.right - b.left,
+                        b.bottom - b.top, perObject[k] * 1e3);
+        }
+        std::printf("\n");
+        if (CGraphicObject* moving = MovablePicture(*screen)) {
+            // A path's step: the picture moves by a few pixels (and, in the second series, turns); the window
+            // repaints what the step invalidated.
+            Pump();
+            ValidateRect(dlg.m_hWnd, nullptr);
+            const Rect home = moving->m_rcBounds;
+            const long area = long(home.right - home.left) * long(home.bottom - home.top);
+            for (int turn : {0, 1}) {
+                std::vector<double> times;
+                std::vector<long> pixels;
+                int angle = 0;
+                for (int i = 0; i < repeats; ++i) {
+                    const int d = (i / 10) % 2 ? -1 : 1;  // ten steps out, ten back
+                    std::unique_ptr<CDib> replaced;
+                    if (turn) {
+                        angle = (angle + 10) % 360;
+                        auto picture = moving->MakeAnglePicture(angle, 0);  // outside the lock, as a worker does
+                        replaced = moving->ApplyAngle(dlg.m_hWnd, angle, std::move(picture));
+                    }
+                    moving->MoveBy(dlg.m_hWnd, 3 * d, 2 * d);
+                    pixels.push_back(UpdatePixels(dlg.m_hWnd));
+                    const double t0 = bench::Seconds();
+                    UpdateWindow(dlg.m_hWnd);
+                    GdiFlush();
+                    times.push_back(bench::Seconds() - t0);
+                }
+                std::vector<double> px(pixels.begin(), pixels.end());
+                const Rect& b = moving->m_rcBounds;
+                std::printf("  moving picture %ldx%ld%s (step 3, 2): %.0f pixels repainted per step (median) for "
+                            "%ld pixels of picture (ratio %.2f; the union of the old and new boxes, each grown by "
+                            "1, is %ld), step repaint %.3f ms, / DIB BitBlt %.1f\n",
+                            long(b.right - b.left), long(b.bottom - b.top), turn ? " turning 10 degrees a step" : "",
+                            bench::Median(px), long(b.right - b.left) * (b.bottom - b.top),
+                            area > 0 ? bench::Median(px) / double((b.right - b.left) * (b.bottom - b.top)) : 0.0,
+                            long(b.right - b.left + 2 + 3) * long(b.bottom - b.top + 2 + 2),
+                            bench::Median(times) * 1e3, dibBlt > 0 ? bench::Median(times) / dibBlt : 0.0);
+                if (turn) moving->ApplyAngle(dlg.m_hWnd, 0, moving->MakeAnglePicture(0, 0));
+            }
+        }
         if (paint > worstPaint) {
             worstPaint = paint;
             worstBlt = dibBlt;

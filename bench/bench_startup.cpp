@@ -11,15 +11,12 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "BenchCommon.h"
 
-double Seconds() {
-    static LARGE_INTEGER f{};
-    if (!f.QuadPart) QueryPerformanceFrequency(&f);
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(f.QuadPart);
-}
+using bench::Median;
+using bench::Seconds;
+
+namespace {
 
 // Seconds from CreateProcess to the painted window, or a negative value after 30 s.
 double TimeToPaint(const std::string& commandLine) {
@@ -46,11 +43,6 @@ double TimeToPaint(const std::string& commandLine) {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     return result;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
 }
 
 }  // namespace
