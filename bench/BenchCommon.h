@@ -48,16 +48,6 @@ inline void Pump() {
     }
 }
 
-// Seconds of processor time (user and kernel) the process has used.
-inline double ProcessCpuSeconds(HANDLE process) {
-    FILETIME created, exited, kernel, user;
-    if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
-    auto seconds = [](const FILETIME& f) {
-        return double((ULONGLONG(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
-
 // A program started with a command line, terminated and waited for at the end of the scope.
 struct Process {
     PROCESS_INFORMATION pi{};

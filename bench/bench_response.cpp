@@ -2,9 +2,8 @@
 // The project (bench/run_input_bench.sh writes it) has two screens, "A" (0x336699) and "B" (0x993366),
 // 320x240, centred, each with a 100x40 button at client (10, 10): A's goes to the next screen, B's to the
 // previous one; on each a picture travels a looping path that starts with the screen, below the centre. A third
-// screen, "C" (0x339966), shows nothing that moves. Figures, printed, never a failure:
-//   processor: the player's CPU time over 5 s (GetProcessTimes) on screen C, idle, and on screen A while its
-//             path runs, as a share of one core;
+// screen, "C" (0x339966), shows nothing that moves (the runner measures the processor time there and on A).
+// Figures, printed, never a failure:
 //   response: a pointer press (SendInput) on the button -> the other screen's first paint (its centre pixel on
 //             the desktop turns to its colour), median over PRESSES, against process start -> first paint of
 //             screen B (median of 9 starts), in the same run;
@@ -27,8 +26,8 @@ using bench::Seconds;
 
 namespace {
 
-const COLORREF kColour[3] = {RGB(0x99, 0x66, 0x33), RGB(0x66, 0x33, 0x99), RGB(0x66, 0x99, 0x33)};
-const char* const kName[3] = {"A", "B", "C"};
+const COLORREF kColour[2] = {RGB(0x99, 0x66, 0x33), RGB(0x66, 0x33, 0x99)};
+const char* const kName[2] = {"A", "B"};
 
 struct Player : bench::Process {
     bool Start(const std::string& exe, const std::string& project, int index) {
@@ -93,20 +92,6 @@ int main(int argc, char** argv) {
     const std::string exe = argv[1], project = argv[2];
     const int presses = argc > 3 ? std::atoi(argv[3]) : 50;
     const int soak = argc > 4 ? std::atoi(argv[4]) : 1000;
-
-    // Processor time over 5 s, the screen painted and settled for 1 s first.
-    auto cpuShare = [&](int screen) {
-        Player p;
-        if (!p.Start(exe, project, screen) || !WaitPainted(screen, 30)) return -1.0;
-        Sleep(1000);
-        const double c0 = bench::ProcessCpuSeconds(p.pi.hProcess), t0 = Seconds();
-        Sleep(5000);
-        const double c1 = bench::ProcessCpuSeconds(p.pi.hProcess), t1 = Seconds();
-        return c0 < 0 || c1 < 0 ? -1.0 : (c1 - c0) / (t1 - t0);
-    };
-    const double idle = cpuShare(2), running = cpuShare(0);
-    std::printf("processor over 5 s: static screen %.1f %% of one core, screen with a running path %.1f %%\n",
-                idle * 100, running * 100);
 
     std::vector<double> starts;
     for (int i = 0; i < 9; ++i) {

@@ -45,5 +45,24 @@ cat >"$work/bench.json" <<JSON
 JSON
 pack "$work/bench.json" "$work/BENCH.VDX" "${2:-}"
 cp "$BIN/Autorun.exe" "$work/"
-echo "== processor time, press to next screen's first paint, and soak"
+
+# Processor time of the player's process over 5 s, read from the kernel (Wine's GetProcessTimes answers other
+# processes with next to nothing), on screen C (static) and on screen A while its path runs.
+cpu_share() { # cpu_share INDEX
+  "$WINE_RUN" "$work/Autorun.exe" "$(win "$work/BENCH.VDX")" "-$1" >/dev/null 2>&1 &
+  local pid=$! hz t0 t1
+  hz=$(getconf CLK_TCK)
+  sleep 4
+  t0=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo -1)
+  sleep 5
+  t1=$(awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null || echo -1)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  if [ "$t0" = -1 ] || [ "$t1" = -1 ]; then echo "the player ended early"; return; fi
+  awk -v a="$t0" -v b="$t1" -v hz="$hz" 'BEGIN { printf "%.1f %% of one core\n", (b - a) / hz / 5 * 100 }'
+}
+echo "== processor time over 5 s"
+echo "static screen: $(cpu_share 2)"
+echo "screen whose path runs: $(cpu_share 0)"
+echo "== press to next screen's first paint, and soak"
 "$WINE_RUN" "$BIN/bench_response.exe" "$(win "$work/Autorun.exe")" "$(win "$work/BENCH.VDX")" "${3:-50}" "${4:-1000}"
