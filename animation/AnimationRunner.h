@@ -43,6 +43,7 @@ struct AnimationWindow {
     CViewObject* screen = nullptr;    // the screen shown: the objects paths carry, its drawing order
     CSoundPlayer* sound = nullptr;    // the window's sounds (node and icon sounds); null: played directly
     bool muted = false;               // previews: no sound at all
+    bool preview = false;             // previews: a stop is the moment shown, no end sequence follows it
 };
 
 // One run request: the record a worker reads. Owned by the runner's list.

@@ -67,6 +67,9 @@ protected:
     CAnimationThread& m_rec;
     const AnimationWindow m_w;
     CriticalSection& Lock() { return *m_w.lock; }
+    // A preview's clock has reached the moment shown: the objects stay as they are at that moment (the
+    // player restores or hides only on its way to the next screen, which nobody sees).
+    bool Frozen() { return m_w.preview && Wait().StopRequested(); }
 };
 
 class PathRun final : public RunStages {
@@ -94,7 +97,9 @@ public:
                         });
     }
 
-    void Restore() override { RestoreCarriedObjects(); }
+    void Restore() override {
+        if (!Frozen()) RestoreCarriedObjects();
+    }
 
 private:
     // One move of the carried object: the turned picture made first, then hide, turn, move, show and
@@ -284,6 +289,7 @@ public:
     }
 
     void HideAtEnd() override {
+        if (Frozen()) return;
         CriticalSection::Lock lock(Lock());
         m_icon.m_bVisible = FALSE;
         m_icon.Invalidate(m_w.wnd);
@@ -371,6 +377,7 @@ void AdvanceOpeningAnimations(CViewObject& screen, HWND wnd, int64_t ms) {
     window.lock = &lock;
     window.screen = &screen;
     window.muted = true;
+    window.preview = true;
     std::vector<CGraphicObject*> objects, runs;
     for (const auto& object : screen.m_listObjects) objects.push_back(object.get());
     for (CGraphicObject* object : objects) {

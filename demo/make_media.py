@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Makes the demo disc's media: pictures drawn here as 24-bit BMPs, turned into the other picture formats
-with ImageMagick's `convert`, the window icon, text files, the sounds (WAV tones, one MP3 made with `lame`, one
+with ImageMagick's `convert`, the window icon and an animated cursor (scripts/make_icon.py), text files, the sounds (WAV tones, one MP3 made with `lame`, one
 MIDI file) and a cursor. Everything is drawn
 from formulas, so the same files come out on every run.
 
@@ -84,6 +84,22 @@ def card(x, y):
     return [(200, 0, 0), (0, 160, 0), (0, 0, 200), (230, 230, 230)][(x // 25) % 4]
 
 
+def plane(x, y):
+    # A paper plane pointing right (angle 0), so that a path's turn shows: white wing, grey fold, magenta key.
+    cx, cy = x - 4, y - 16
+    if cx < 0 or cx > 40 or abs(cy) > 14 * (1 - cx / 40.0):
+        return MAGENTA
+    return (150, 150, 170) if abs(cy) <= 2 else (250, 250, 255) if cy < 0 else (210, 215, 235)
+
+
+def ball(x, y):
+    d = math.hypot(x - 11.5, y - 11.5)
+    if d > 11.5:
+        return MAGENTA
+    light = max(0.0, 1 - math.hypot(x - 8, y - 8) / 14.0)
+    return (int(200 + 55 * light), int(60 + 160 * light), int(30 + 150 * light))
+
+
 def button(face, edge):
     def pixel(x, y):
         if x < 3 or y < 3 or x >= 137 or y >= 37:
@@ -151,6 +167,8 @@ def main(disc):
                              ("btn_pressed.bmp", (40, 60, 120), (255, 220, 0))):
         write_bmp(p(name), 140, 40, button(face, edge))
     write_bmp(p("popup.bmp"), 180, 60, popup)
+    write_bmp(p("plane.bmp"), 48, 32, plane)
+    write_bmp(p("ball.bmp"), 24, 24, ball)
 
     # Other formats: drawn as BMP, converted, the intermediate removed.
     for name, size, pixel, options in (("logo.png", (160, 80), logo, ()),
@@ -164,16 +182,18 @@ def main(disc):
         convert(tmp, p(name), *options)
         os.remove(tmp)
 
-    subprocess.run([sys.executable, os.path.join(HERE, "..", "scripts", "make_icon.py"), p("disc.ico")], check=True)
+    make_icon = os.path.join(HERE, "..", "scripts", "make_icon.py")
+    subprocess.run([sys.executable, make_icon, p("disc.ico")], check=True)
+    subprocess.run([sys.executable, make_icon, "--ani", p("spinner.ani")], check=True)
 
     with open(os.path.join(disc, "Texts", "welcome.txt"), "w", newline="\r\n") as f:
         f.write("Welcome to the demo disc.\nEvery line of this text comes from Texts\\welcome.txt.\n")
     with open(os.path.join(disc, "Texts", "readme.txt"), "w", newline="\r\n") as f:
         f.write("Demo disc\n\nThis document was opened by the Read me button of the first screen.\n")
     sounds = os.path.join(disc, "Sounds")
-    # Each moment has its pitch: entry 440 / 770, hover 660, click 880, exit 550; the MP3 990.
+    # Each moment has its pitch: entry 440 / 770, hover 660, click 880, exit 550, a path's node 1320; the MP3 990.
     for name, freq, ms in (("welcome.wav", 440, 600), ("gradients.wav", 770, 500), ("hover.wav", 660, 120),
-                           ("click.wav", 880, 150), ("goodbye.wav", 550, 400)):
+                           ("click.wav", 880, 150), ("goodbye.wav", 550, 400), ("chime.wav", 1320, 250)):
         write_tone(os.path.join(sounds, name), freq, ms)
     mp3_source = os.path.join(sounds, "shaped.tmp.wav")
     write_tone(mp3_source, 990, 600)

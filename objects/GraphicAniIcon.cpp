@@ -117,7 +117,9 @@ std::unique_ptr<CDib> CGraphicAniIcon::ApplyAngle(HWND wnd, int angle, std::uniq
     RECT before{};
     if (wnd) before = InflatedBoundingRect(1);
     std::swap(m_pPicture, picture);
-    if (m_pPicture && angle != 0) {
+    // Back at 0 after a turn the box takes the unturned size again: the turned box would keep a margin of
+    // CUTOUT_KEY, which the ICON_KEY copy draws as a dark frame.
+    if (m_pPicture && (angle != 0 || m_nAppliedAngle != 0)) {
         // The box takes the turned picture's size; its top-left corner stays.
         SIZE size = PictureSize(m_pPicture.get());
         SetCornerPoints(m_rcBounds.left, m_rcBounds.top, size.cx, size.cy);

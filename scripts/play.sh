@@ -4,7 +4,9 @@
 # and runs the player on it under Wine.
 #   With a display: the player runs until you close it (Escape ends it).
 #   Without one: a scripted tour (demo/tour.txt) in a virtual display (Xvfb) clicks through every screen with
-#   real input, saves a PNG screenshot of each and records the sound to $SHOT_DIR/tour.wav. Every wait is bounded.
+#   real input, saves a PNG screenshot of each and records the sound to $SHOT_DIR/tour.wav, then draws the
+#   motion-path screen's first seconds as an animated PNG ($SHOT_DIR/motion.png, vdxrender --frames). Every
+#   wait is bounded.
 # Environment: NATIVE_BUILD (default build/native), WIN_BUILD (default build/win64), DISC (default
 # build/DemoDisc; no '-' in its path: the player's command line takes '-' as the start of the screen index),
 # SHOT_DIR (default build/demo-shots), JOBS (default 2).
@@ -25,7 +27,7 @@ log "building the native tools ($NATIVE_BUILD) and the player ($WIN_BUILD)"
 ninja -C "$NATIVE_BUILD" -j "$JOBS" vdxpack >/dev/null
 [ -f "$WIN_BUILD/build.ninja" ] ||
   cmake -S "$ROOT" -B "$WIN_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake >/dev/null
-ninja -C "$WIN_BUILD" -j "$JOBS" Autorun >/dev/null
+ninja -C "$WIN_BUILD" -j "$JOBS" Autorun vdxrender >/dev/null
 
 case "$(cd "$(dirname "$DISC")" && pwd)/$(basename "$DISC")" in
   *-*) log "the disc folder's path must not contain '-': $DISC"; exit 2 ;;
@@ -58,4 +60,9 @@ cd "$DISC_ABS"
 python3 "$ROOT/tests/scenarios/run_input.py" --exe "$DISC_ABS/Autorun.exe" --disc "$DISC_ABS" --project DEMO.VDX \
   --json "$ROOT/demo/demo.json" --script "$ROOT/demo/tour.txt" --prefix "$AUTORUN_WINEPREFIX" \
   --wine-run "$WINE_RUN" --shots "$SHOT_ABS" --record "$SHOT_ABS/tour.wav"
-log "screenshots: $SHOT_ABS/*.png; sound: $SHOT_ABS/tour.wav (play it with: aplay $SHOT_ABS/tour.wav)"
+# The motion-path screen (index 3) as an animated PNG: its first 6 seconds at 10 frames a second, drawn on the
+# player's virtual clock (the same bytes on every run; the last frames show the ball's path ending).
+log "drawing the motion paths' first seconds: $SHOT_DIR/motion.png"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$WINE_RUN" "$ROOT/$WIN_BUILD/bin/vdxrender.exe" --frames 10 6 \
+  "Z:$(tr / '\\' <<<"$DISC_ABS/DEMO.VDX")" 3 "Z:$(tr / '\\' <<<"$SHOT_ABS/motion.png")"
+log "screenshots: $SHOT_ABS/*.png (motion.png is animated); sound: $SHOT_ABS/tour.wav (play it with: aplay $SHOT_ABS/tour.wav)"

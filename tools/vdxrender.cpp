@@ -1,16 +1,23 @@
-// vdxrender PROJECT.VDX INDEX OUT.png
+// vdxrender [--at MS | --frames FPS SECONDS] PROJECT.VDX INDEX OUT.png
 // Draws screen INDEX of a project as its window paints right after opening (pop-ups hidden, buttons in
 // their normal state), client area only, and writes it as a PNG. No window is shown: the screen is painted
 // through the window's own painting code into an off-screen bitmap, with a hidden window of the screen's
 // client size standing in for the window.
+// --at MS: the screen MS milliseconds after it opened, its auto-start animations advanced on a virtual clock.
+// --frames FPS SECONDS: an animated PNG of the screen's first SECONDS, frame k being what --at k*1000/FPS draws.
 #include <windows.h>
 
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +30,7 @@
 #include "objects/ViewObject.h"
 #include "render/Effects.h"
 #include "screen/ScreenPaint.h"
+#include "tools/RenderArgs.h"
 
 namespace {
 
@@ -63,21 +71,33 @@ HWND CreateHiddenScreenWindow() {
                                       nullptr, QuietDialogProc, 0);
 }
 
-bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>& bgra) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
+// The pixels of one painted screen, top-down BGRA.
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> bgra;
+};
+
+// The whole PNG file in memory (deterministic: no time, no text chunks).
+std::optional<std::vector<uint8_t>> EncodePng(const Picture& picture) {
+    std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = false;
+    volatile bool ok = false;  // read after a longjmp
     if (png && info && !setjmp(png_jmpbuf(png))) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_write_fn(
+            png, &out,
+            [](png_structp p, png_bytep data, png_size_t n) {
+                auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+                o->insert(o->end(), data, data + n);
+            },
+            nullptr);
+        png_set_IHDR(png, info, png_uint_32(picture.w), png_uint_32(picture.h), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        std::vector<uint8_t> row(size_t(w) * 3);
-        for (int y = 0; y < h; ++y) {
-            const uint8_t* src = bgra.data() + size_t(y) * size_t(w) * 4;
-            for (int x = 0; x < w; ++x) {
+        std::vector<uint8_t> row(size_t(picture.w) * 3);
+        for (int y = 0; y < picture.h; ++y) {
+            const uint8_t* src = picture.bgra.data() + size_t(y) * size_t(picture.w) * 4;
+            for (int x = 0; x < picture.w; ++x) {
                 row[size_t(x) * 3 + 0] = src[x * 4 + 2];
                 row[size_t(x) * 3 + 1] = src[x * 4 + 1];
                 row[size_t(x) * 3 + 2] = src[x * 4 + 0];
@@ -88,87 +108,164 @@ bool WritePng(const std::string& path, int w, int h, const std::vector<uint8_t>&
         ok = true;
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(f) == 0 && ok;
+    if (!ok) return std::nullopt;
+    return out;
 }
 
-}  // namespace
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && written;
+}
 
-int main(int argc, char** argv) {
-    // The screen as the player shows it: 16-bit strings in the running system's code page.
-    UseSystemCodePageForWideStrings();
-    // --at MS: the screen MS milliseconds after it opened, its auto-start animations advanced on a virtual
-    // clock (the same stepping as the player's, without waiting), identical on every run.
-    long long atMs = -1;
-    if (argc == 6 && std::string(argv[1]) == "--at") {
-        char* endAt = nullptr;
-        atMs = std::strtoll(argv[2], &endAt, 10);
-        if (!*argv[2] || *endAt || atMs < 0) return Fail("MS must be a number of milliseconds from 0", 2);
-        argv += 2;
-        argc -= 2;
-    }
-    if (argc != 4) return Fail("usage: vdxrender [--at MS] PROJECT.VDX INDEX OUT.png", 2);
-    // The player is started with a full path and finds its media folders beside it; a relative name would
-    // put them at the root of the drive.
-    std::string project = argv[1];
-    if (DWORD n = GetFullPathNameA(argv[1], 0, nullptr, nullptr)) {
-        std::string full(n, '\0');
-        n = GetFullPathNameA(argv[1], n, full.data(), nullptr);
-        if (n > 0 && n < full.size()) project = full.substr(0, n);
-    }
-    char* end = nullptr;
-    const long index = std::strtol(argv[2], &end, 10);
-    if (!*argv[2] || *end || index < 0) return Fail("INDEX must be a screen number from 0", 2);
+// --- animated PNG: each frame encoded by libpng, its image data moved into the animation's chunks --------
 
-    // Check the file first, so that a bad project gives a message here rather than a message box.
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(v >> shift));
+}
+
+void PutChunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vector<uint8_t>& data) {
+    Put32(out, uint32_t(data.size()));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    uLong crc = crc32(0L, Z_NULL, 0);
+    crc = crc32(crc, out.data() + start, uInt(out.size() - start));
+    Put32(out, uint32_t(crc));
+}
+
+// The chunks of a PNG written by EncodePng: its header's data and all its image data, joined.
+struct PngParts {
+    std::vector<uint8_t> ihdr;
+    std::vector<uint8_t> idat;
+};
+
+std::optional<PngParts> SplitPng(const std::vector<uint8_t>& png) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (png.size() < 8 || !std::equal(kSignature, kSignature + 8, png.begin())) return std::nullopt;
+    PngParts parts;
+    size_t pos = 8;
+    while (pos + 12 <= png.size()) {
+        const uint32_t n = uint32_t(png[pos]) << 24 | uint32_t(png[pos + 1]) << 16 | uint32_t(png[pos + 2]) << 8 |
+                           uint32_t(png[pos + 3]);
+        if (n > png.size() - pos - 12) return std::nullopt;
+        const std::string type(png.begin() + std::ptrdiff_t(pos + 4), png.begin() + std::ptrdiff_t(pos + 8));
+        const auto data = png.begin() + std::ptrdiff_t(pos + 8);
+        if (type == "IHDR") parts.ihdr.assign(data, data + n);
+        if (type == "IDAT") parts.idat.insert(parts.idat.end(), data, data + n);
+        pos += 12 + size_t(n);
+    }
+    if (parts.ihdr.size() != 13 || parts.idat.empty()) return std::nullopt;
+    return parts;
+}
+
+// Frame control: the whole canvas, shown 1/fps s, replacing the previous frame.
+std::vector<uint8_t> FrameControl(uint32_t sequence, const Picture& p, int fps) {
+    std::vector<uint8_t> d;
+    Put32(d, sequence);
+    Put32(d, uint32_t(p.w));
+    Put32(d, uint32_t(p.h));
+    Put32(d, 0);  // x offset
+    Put32(d, 0);  // y offset
+    d.push_back(0), d.push_back(1);                            // delay numerator 1
+    d.push_back(uint8_t(fps >> 8)), d.push_back(uint8_t(fps));  // over fps
+    d.push_back(0);  // dispose: none
+    d.push_back(0);  // blend: source
+    return d;
+}
+
+// Appends frame `index` (a PNG made by EncodePng) to the animation `out`, which frame 0 starts.
+bool AppendFrame(std::vector<uint8_t>& out, uint32_t& sequence, int index, int frames, int fps,
+                 const Picture& p, const std::vector<uint8_t>& png) {
+    const std::optional<PngParts> parts = SplitPng(png);
+    if (!parts) return false;
+    if (index == 0) {
+        static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        out.assign(kSignature, kSignature + 8);
+        PutChunk(out, "IHDR", parts->ihdr);
+        std::vector<uint8_t> actl;
+        Put32(actl, uint32_t(frames));
+        Put32(actl, 0);  // plays: for ever
+        PutChunk(out, "acTL", actl);
+        PutChunk(out, "fcTL", FrameControl(sequence++, p, fps));
+        PutChunk(out, "IDAT", parts->idat);
+        return true;
+    }
+    PutChunk(out, "fcTL", FrameControl(sequence++, p, fps));
+    std::vector<uint8_t> fdat;
+    Put32(fdat, sequence++);
+    fdat.insert(fdat.end(), parts->idat.begin(), parts->idat.end());
+    PutChunk(out, "fdAT", fdat);
+    return true;
+}
+
+// Draws screen `index` of `project` as it looks `atMs` after opening (-1: right after opening, no animation
+// advanced). The project is read afresh, so that every call starts from the file.
+std::optional<Picture> RenderScreen(const std::string& project, long index, long long atMs, std::string& error) {
     std::ifstream in(project, std::ios::binary);
-    if (!in) return Fail("cannot open " + project);
+    if (!in) {
+        error = "cannot open " + project;
+        return std::nullopt;
+    }
+    // Checked first, so that a bad project gives a message here rather than a message box.
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const ProjectReadResult read = ReadProject(bytes);
-    if (!read.Ok()) return Fail(project + ": " + (read.detail.empty() ? "not a project file" : read.detail));
+    if (!read.Ok()) {
+        error = project + ": " + (read.detail.empty() ? "not a project file" : read.detail);
+        return std::nullopt;
+    }
 
-    const Msimg32Scope msimg32;
     CAutorunDoc doc;
-    if (!doc.OnOpenDocument(project)) return Fail("cannot read " + project);
+    if (!doc.OnOpenDocument(project)) {
+        error = "cannot read " + project;
+        return std::nullopt;
+    }
     // The same media pass as the player's, for every screen.
     for (auto& screen : doc.m_listScreens) {
         screen->ResolveMedia(doc.m_strFolder);
         screen->RecordHomePlaces();
     }
     CViewObject* screen = doc.ScreenAt(int(index));
-    if (!screen) return Fail("no screen " + std::to_string(index) + " (the project has " +
-                             std::to_string(doc.m_listScreens.size()) + ")");
+    if (!screen) {
+        error = "no screen " + std::to_string(index) + " (the project has " +
+                std::to_string(doc.m_listScreens.size()) + ")";
+        return std::nullopt;
+    }
     HidePopups(*screen);
 
     // A hidden window of the screen's client size: the background gradient spans its client rectangle.
-    HWND wnd = CreateHiddenScreenWindow();
-    if (!wnd) return Fail("cannot create the hidden screen window");
+    UniqueWindow wnd(CreateHiddenScreenWindow());
+    if (!wnd) {
+        error = "cannot create the hidden screen window";
+        return std::nullopt;
+    }
     RECT client;
-    GetClientRect(wnd, &client);  // the template's size, kept when the screen gives none
+    GetClientRect(wnd.get(), &client);  // the template's size, kept when the screen gives none
     SIZE size = ScreenClientSize(*screen).value_or(SIZE{client.right, client.bottom});
     if (size.cx <= 0 || size.cy <= 0 || size.cx > 16384 || size.cy > 16384) {
-        DestroyWindow(wnd);
-        return Fail("screen " + std::to_string(index) + " has a client area of " + std::to_string(size.cx) +
-                    " x " + std::to_string(size.cy));
+        error = "screen " + std::to_string(index) + " has a client area of " + std::to_string(size.cx) + " x " +
+                std::to_string(size.cy);
+        return std::nullopt;
     }
     // The template has no frame, so the window size is the client size.
-    SetWindowPos(wnd, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(wnd.get(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    if (atMs >= 0) AdvanceOpeningAnimations(*screen, wnd, atMs);
+    if (atMs >= 0) AdvanceOpeningAnimations(*screen, wnd.get(), atMs);
 
     // Off-screen bitmap compatible with the display, as the window's paint uses.
     WindowDC screenDC(nullptr);
     UniqueDC mem(CreateCompatibleDC(screenDC.get()));
     UniqueBitmap bitmap(CreateCompatibleBitmap(screenDC.get(), size.cx, size.cy));
     if (!mem || !bitmap) {
-        DestroyWindow(wnd);
-        return Fail("cannot create an off-screen bitmap of " + std::to_string(size.cx) + " x " +
-                    std::to_string(size.cy));
+        error = "cannot create an off-screen bitmap of " + std::to_string(size.cx) + " x " + std::to_string(size.cy);
+        return std::nullopt;
     }
-    std::vector<uint8_t> pixels(size_t(size.cx) * size_t(size.cy) * 4);
+    Picture picture{int(size.cx), int(size.cy), std::vector<uint8_t>(size_t(size.cx) * size_t(size.cy) * 4)};
     {
         SelectObjectScope select(mem.get(), bitmap.get());
         const RECT clip{0, 0, size.cx, size.cy};
-        PaintScreen(*screen, mem.get(), clip, wnd);
+        PaintScreen(*screen, mem.get(), clip, wnd.get());
     }
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
@@ -177,9 +274,57 @@ int main(int argc, char** argv) {
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    const int rows = GetDIBits(mem.get(), bitmap.get(), 0, UINT(size.cy), pixels.data(), &bi, DIB_RGB_COLORS);
-    DestroyWindow(wnd);
-    if (rows != size.cy) return Fail("cannot read the painted pixels");
-    if (!WritePng(argv[3], size.cx, size.cy, pixels)) return Fail(std::string("cannot write ") + argv[3]);
+    if (GetDIBits(mem.get(), bitmap.get(), 0, UINT(size.cy), picture.bgra.data(), &bi, DIB_RGB_COLORS) != size.cy) {
+        error = "cannot read the painted pixels";
+        return std::nullopt;
+    }
+    return picture;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The screen as the player shows it: 16-bit strings in the running system's code page.
+    UseSystemCodePageForWideStrings();
+    const RenderArgsResult parsed = ParseRenderArgs(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.args) return Fail(parsed.error, 2);
+    const RenderArgs& args = *parsed.args;
+    // The player is started with a full path and finds its media folders beside it; a relative name would
+    // put them at the root of the drive.
+    std::string project = args.project;
+    if (DWORD n = GetFullPathNameA(args.project.c_str(), 0, nullptr, nullptr)) {
+        std::string full(n, '\0');
+        n = GetFullPathNameA(args.project.c_str(), n, full.data(), nullptr);
+        if (n > 0 && n < full.size()) project = full.substr(0, n);
+    }
+    const std::string& outPath = args.out;
+
+    const Msimg32Scope msimg32;
+    std::string error;
+    if (args.frames == 0) {
+        // --at MS: the screen MS milliseconds after it opened, its auto-start animations advanced on a virtual
+        // clock (the same stepping as the player's, without waiting), identical on every run.
+        const std::optional<Picture> picture = RenderScreen(project, args.index, args.atMs, error);
+        if (!picture) return Fail(error);
+        const auto png = EncodePng(*picture);
+        if (!png || !WriteBytes(outPath, *png)) return Fail("cannot write " + outPath);
+        return 0;
+    }
+
+    std::vector<uint8_t> animation;
+    uint32_t sequence = 0;
+    int width = 0, height = 0;
+    const int fps = args.fps;
+    for (long long k = 0; k < args.frames; ++k) {
+        const std::optional<Picture> picture = RenderScreen(project, args.index, k * 1000 / fps, error);
+        if (!picture) return Fail(error);
+        if (k == 0) width = picture->w, height = picture->h;
+        const auto png = EncodePng(*picture);
+        if (picture->w != width || picture->h != height || !png ||
+            !AppendFrame(animation, sequence, int(k), int(args.frames), fps, *picture, *png))
+            return Fail("cannot encode frame " + std::to_string(k));
+    }
+    PutChunk(animation, "IEND", {});
+    if (!WriteBytes(outPath, animation)) return Fail("cannot write " + outPath);
     return 0;
 }

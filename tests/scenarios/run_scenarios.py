@@ -5,10 +5,15 @@ The project is packed with vdxpack, each expected screen is drawn with vdxrender
 compared with the expectation.
 
 expect.json:
-  {"screens": [{"index": 0,
+  {"project": "../../../demo/demo.json",                         optional: another project JSON than project.json
+   "screens": [{"index": 0,
+                "at": 1500,                                      optional: MS after opening (vdxrender --at)
                 "size": [w, h],                                  optional: the client size
                 "pixels": [{"at": [x, y], "rgb": "#rrggbb", "tolerance": 6, "why": "..."}],
-                "reference": "screen0.png", "tolerance": 8, "max_off": 0.001}]}   optional reference image
+                "reference": "screen0.png", "tolerance": 8, "max_off": 0.001}],   optional reference image
+   "frames": [{"index": 0, "fps": 10, "seconds": 1, "compare": [0, 4]}]}   optional: vdxrender --frames makes an
+       animated PNG of ceil(fps * seconds) frames of 1/fps s each, the same bytes twice, and each frame listed in
+       "compare" is pixel for pixel what --at k*1000/fps draws
 usage: run_scenarios.py --tools DIR [--wine-run tests/wine-run.sh] [--work DIR] [CASE ...]
   DIR holds vdxrender.exe and vdxpack(.exe); a native vdxpack given by AUTORUN_VDXPACK is used when set."""
 import argparse
@@ -26,25 +31,23 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MEDIA_DIRS = ("Pictures", "Texts", "Sounds", "Cursors")
 
 
-def read_png(path):
-    """8-bit RGB or RGBA, non-interlaced PNG -> (w, h, rows of (r, g, b) tuples)."""
-    with open(path, "rb") as f:
-        data = f.read()
+def png_chunks(data, path):
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError(f"{path}: not a PNG")
-    pos, idat, w = 8, b"", 0
-    while pos < len(data):
+    pos, chunks = 8, []
+    while pos + 12 <= len(data):
         n, kind = struct.unpack(">I4s", data[pos:pos + 8])
         body = data[pos + 8:pos + 8 + n]
-        if kind == b"IHDR":
-            w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or ctype not in (2, 6) or interlace:
-                raise ValueError(f"{path}: only 8-bit RGB/RGBA non-interlaced PNGs are read here")
-            bpp = 3 if ctype == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
+        if len(body) != n or struct.unpack(">I", data[pos + 8 + n:pos + 12 + n])[0] != zlib.crc32(data[pos + 4:pos + 8 + n]):
+            raise ValueError(f"{path}: chunk {kind!r} at {pos} is cut or its CRC is wrong")
+        chunks.append((kind, body))
         pos += 12 + n
-    raw = zlib.decompress(idat)
+    return chunks
+
+
+def image_rows(compressed, w, h, bpp):
+    """Unfiltered rows of (r, g, b) tuples from a frame's zlib stream."""
+    raw = zlib.decompress(compressed)
     stride = w * bpp
     rows, prev = [], bytearray(stride)
     for y in range(h):
@@ -66,7 +69,70 @@ def read_png(path):
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
         rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
         prev = line
-    return w, h, rows
+    return rows
+
+
+def header(body, path):
+    w, h, depth, ctype, _, _, interlace = struct.unpack(">IIBBBBB", body)
+    if depth != 8 or ctype not in (2, 6) or interlace:
+        raise ValueError(f"{path}: only 8-bit RGB/RGBA non-interlaced PNGs are read here")
+    return w, h, 3 if ctype == 2 else 4
+
+
+def read_png(path):
+    """8-bit RGB or RGBA, non-interlaced PNG -> (w, h, rows of (r, g, b) tuples)."""
+    with open(path, "rb") as f:
+        chunks = png_chunks(f.read(), path)
+    w = h = bpp = 0
+    idat = b""
+    for kind, body in chunks:
+        if kind == b"IHDR":
+            w, h, bpp = header(body, path)
+        elif kind == b"IDAT":
+            idat += body
+    return w, h, image_rows(idat, w, h, bpp)
+
+
+def read_apng(path):
+    """Animated PNG -> {"frames": declared count, "plays": n, "controls": [fcTL fields], "images": [rows]}.
+    Checks the sequence numbers (fcTL and fdAT counted together from 0) and that every frame covers the canvas."""
+    with open(path, "rb") as f:
+        chunks = png_chunks(f.read(), path)
+    w = h = bpp = 0
+    out = {"frames": None, "plays": None, "controls": [], "images": []}
+    data, seq = None, 0
+
+    def flush():
+        if data is not None:
+            out["images"].append(image_rows(data, w, h, bpp))
+
+    for kind, body in chunks:
+        if kind == b"IHDR":
+            w, h, bpp = header(body, path)
+        elif kind == b"acTL":
+            out["frames"], out["plays"] = struct.unpack(">II", body)
+        elif kind == b"fcTL":
+            flush()
+            c = struct.unpack(">IIIIIHHBB", body)
+            if c[0] != seq:
+                raise ValueError(f"{path}: fcTL sequence {c[0]}, expected {seq}")
+            seq += 1
+            if c[1:5] != (w, h, 0, 0):
+                raise ValueError(f"{path}: frame {len(out['controls'])} is {c[1]}x{c[2]} at ({c[3]},{c[4]})")
+            out["controls"].append({"delay": (c[5], c[6]), "dispose": c[7], "blend": c[8]})
+            data = b""
+        elif kind == b"IDAT":
+            if data is None or len(out["controls"]) != 1:
+                raise ValueError(f"{path}: the default image is not frame 0")
+            data += body
+        elif kind == b"fdAT":
+            (n,) = struct.unpack(">I", body[:4])
+            if n != seq:
+                raise ValueError(f"{path}: fdAT sequence {n}, expected {seq}")
+            seq += 1
+            data += body[4:]
+    flush()
+    return out
 
 
 def rgb(text):
@@ -111,22 +177,65 @@ class Runner:
         if os.path.exists(os.path.join(folder, "media.py")):
             self.run([sys.executable, os.path.join(folder, "media.py"), disc], "media.py")
         vdx = os.path.join(disc, "project.VDX")
-        self.pack(os.path.join(folder, "project.json"), vdx)
+        self.pack(os.path.join(folder, expect.get("project", "project.json")), vdx)
         failures = []
-        for screen in expect["screens"]:
+        for n, screen in enumerate(expect.get("screens", [])):
             index = screen.get("index", 0)
-            out = os.path.join(disc, f"screen{index}.png")
+            out = os.path.join(disc, f"screen{index}_{n}.png")
+            at = ["--at", str(screen["at"])] if "at" in screen else []
             if expect.get("project_from_its_folder"):
                 # Run in the disc's folder with the bare file name, as a publisher types it.
-                self.run([self.wine_run, self.vdxrender, os.path.basename(vdx), str(index), windows_path(out)],
-                         "vdxrender", cwd=disc)
+                self.render(at + [os.path.basename(vdx), str(index), windows_path(out)], cwd=disc)
             else:
-                self.run([self.wine_run, self.vdxrender, windows_path(vdx), str(index), windows_path(out)],
-                         "vdxrender")
-            failures += [f"screen {index}: {m}" for m in compare(folder, screen, out)]
+                self.render(at + [windows_path(vdx), str(index), windows_path(out)])
+            label = f"screen {index}" + (f" at {screen['at']} ms" if at else "")
+            failures += [f"{label}: {m}" for m in compare(folder, screen, out)]
+        for n, frames in enumerate(expect.get("frames", [])):
+            failures += [f"frames {n}: {m}" for m in self.check_frames(disc, vdx, frames, n)]
         if not failures:
             shutil.rmtree(disc, ignore_errors=True)
         return failures
+
+    def render(self, args, cwd=None):
+        self.run([self.wine_run, self.vdxrender] + args, "vdxrender", cwd=cwd)
+
+    def check_frames(self, disc, vdx, spec, n):
+        """vdxrender --frames: the declared frames and delays, the same bytes on a second run, and the listed
+        frames equal to --at renders of their moments."""
+        index, fps, seconds = spec.get("index", 0), spec["fps"], spec["seconds"]
+        outs = [os.path.join(disc, f"frames{n}_{run}.png") for run in (0, 1)]
+        for out in outs:
+            self.render(["--frames", str(fps), str(seconds), windows_path(vdx), str(index), windows_path(out)])
+        problems = []
+        with open(outs[0], "rb") as a, open(outs[1], "rb") as b:
+            if a.read() != b.read():
+                problems.append("two runs wrote different bytes")
+        anim = read_apng(outs[0])
+        expected = -(-round(seconds * 1000) * fps // 1000)
+        if anim["frames"] != expected or len(anim["controls"]) != expected or len(anim["images"]) != expected:
+            problems.append(f"acTL says {anim['frames']} frames, {len(anim['controls'])} fcTL, "
+                            f"{len(anim['images'])} images; expected {expected}")
+        if anim["plays"] != 0:
+            problems.append(f"plays {anim['plays']} times, expected for ever (0)")
+        for k, c in enumerate(anim["controls"]):
+            if c["delay"][0] * fps != c["delay"][1] or c["dispose"] != 0 or c["blend"] != 0:
+                problems.append(f"frame {k}: delay {c['delay'][0]}/{c['delay'][1]} s, dispose {c['dispose']}, "
+                                f"blend {c['blend']}; expected 1/{fps}, 0, 0")
+        for k in spec.get("compare", []):
+            if k >= len(anim["images"]):
+                problems.append(f"no frame {k}")
+                continue
+            ms = k * 1000 // fps
+            still = os.path.join(disc, f"frames{n}_at{ms}.png")
+            self.render(["--at", str(ms), windows_path(vdx), str(index), windows_path(still)])
+            _, _, rows = read_png(still)
+            frame = anim["images"][k]
+            off = sum(1 for y, row in enumerate(rows) for x, p in enumerate(row) if frame[y][x] != p)
+            if off:
+                problems.append(f"frame {k} differs from --at {ms} in {off} pixels")
+        if spec.get("distinct") and len({str(img) for img in anim["images"]}) < 2:
+            problems.append("every frame is the same picture: nothing moved")
+        return problems
 
 
 def compare(folder, screen, png):
