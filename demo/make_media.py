@@ -41,6 +41,9 @@ def write_bmp(path, width, height, pixel):
 
 
 def convert(src, dst, *options):
+    # PNG files would otherwise carry the time they were written, and differ on every run.
+    if dst.lower().endswith(".png"):
+        options = (*options, "-define", "png:exclude-chunks=date,time")
     subprocess.run(["convert", src, *options, dst], check=True)
 
 
