@@ -1,9 +1,10 @@
 // bench_screen_paint PROJECT.VDX [REPEATS]
-// For every screen of a project: the time of one full repaint of its window (invalidate + the window's own
-// paint: off-screen bitmap, background, objects, one BitBlt) against one full-window BitBlt, in the same
-// run. Prints the figures and the busiest screen's ratio; never fails on speed. Also, per screen: the same
-// repaint with every object's kept images and fonts freed first (what a screen's first paint costs, and what
-// every repaint cost before objects kept them), each object's own drawing time, and a picture moved the way a
+// For every screen of a project: the time of one full repaint of its window as the system asks for it
+// (invalidate + the window's own paint, which copies its kept composed picture) against one full-window
+// BitBlt, in the same run. Prints the figures and the busiest screen's ratio; never fails on speed. Also, per
+// screen: everything drawn again after a change of all content (background and objects, from the objects'
+// kept images and fonts); the same with those freed first (what a screen's first paint costs, and what every
+// repaint cost before objects kept them), each object's own drawing time, and a picture moved the way a
 // path's step moves it: the pixels invalidated per step against the picture's area and the time of that
 // step's repaint.
 // Under Wine's X11 driver a BitBlt to a window DC is only queued for the display server and returns at once,
@@ -63,6 +64,39 @@ CGraphicObject* MovablePicture(const CViewObject& screen) {
     return nullptr;
 }
 
+// A plain window of the same size whose paint only copies a ready bitmap: the floor of any repaint that goes
+// through the system (invalidate, WM_PAINT, BeginPaint, one BitBlt, EndPaint).
+HDC g_plainSource = nullptr;
+
+LRESULT CALLBACK PlainWindowProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(wnd, &ps);
+        RECT clip;
+        GetClipBox(dc, &clip);
+        if (g_plainSource)
+            BitBlt(dc, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, g_plainSource, clip.left,
+                   clip.top, SRCCOPY);
+        EndPaint(wnd, &ps);
+        return 0;
+    }
+    if (message == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(wnd, message, wParam, lParam);
+}
+
+HWND MakePlainWindow(int width, int height) {
+    static ATOM atom = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = PlainWindowProc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"BenchPlainWindow";
+        return RegisterClassW(&wc);
+    }();
+    if (!atom) return nullptr;
+    return CreateWindowExW(0, L"BenchPlainWindow", L"", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                           nullptr, GetModuleHandleW(nullptr), nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,8 +111,13 @@ int main(int argc, char** argv) {
         s->ResolveMedia(doc.m_strFolder);
         s->RecordHomePlaces();
     }
-    double worstPaint = 0, worstBlt = 0, worstReadBack = 0;
-    int worst = -1;
+    struct Ratios {
+        double dib = 0, readBack = 0, plain = 0;
+    };
+    double worstPaint = 0;
+    int worst = -1, busiest = -1;
+    size_t mostObjects = 0;
+    Ratios worstRatios, busiestRatios;
     for (size_t i = 0; i < doc.m_listScreens.size(); ++i) {
         CViewObject* screen = doc.m_listScreens[i].get();
         screen->m_nTransition = 0;  // no fade: the window is opaque at once
@@ -89,6 +128,7 @@ int main(int argc, char** argv) {
         RECT rc;
         GetClientRect(dlg.m_hWnd, &rc);
         WindowDC wdc(dlg.m_hWnd);
+        // A full repaint the system asks for (the window uncovered): nothing it shows has changed.
         auto paintStep = ([&] {
             InvalidateRect(dlg.m_hWnd, nullptr, FALSE);
             UpdateWindow(dlg.m_hWnd);
@@ -147,9 +187,20 @@ int main(int argc, char** argv) {
             DrawKinds(*screen, DRAW_POPUPS, mem.get());
             GdiFlush();
         });
+        HWND plain = MakePlainWindow(rc.right, rc.bottom);
+        g_plainSource = mem.get();
+        Pump();
+        auto plainStep = ([&] {
+            InvalidateRect(plain, nullptr, FALSE);
+            UpdateWindow(plain);
+            GdiFlush();
+        });
         // All steps in turn, run after run, so that every figure sees the same load of the shared machine.
-        const auto medians = RoundRobin(repeats, {paintStep, paintReadBackStep, bltStep, bltReadBackStep, dibBltStep, memBltStep, backgroundStep, objectsStep});
-        const double paint = medians[0], paintReadBack = medians[1], blt = medians[2], bltReadBack = medians[3], dibBlt = medians[4], memBlt = medians[5], background = medians[6], objects = medians[7];
+        const auto medians = RoundRobin(repeats, {paintStep, paintReadBackStep, bltStep, bltReadBackStep, dibBltStep, memBltStep, backgroundStep, objectsStep, plainStep});
+        const double paint = medians[0], paintReadBack = medians[1], blt = medians[2], bltReadBack = medians[3], dibBlt = medians[4], memBlt = medians[5], background = medians[6], objects = medians[7], plainPaint = medians[8];
+        if (plain) DestroyWindow(plain);
+        g_plainSource = nullptr;
+
         std::printf("screen %zu \"%s\" %ldx%ld, %zu objects: repaint %.3f ms (background %.3f ms, objects %.3f ms; "
                     "with read-back %.3f ms); DIB BitBlt %.3f ms, memory BitBlt %.3f ms, window BitBlt %.3f ms "
                     "(queued), with read-back %.3f ms; repaint / DIB BitBlt %.1f, with read-back / window BitBlt "
@@ -158,9 +209,24 @@ int main(int argc, char** argv) {
                     background * 1e3, objects * 1e3, paintReadBack * 1e3, dibBlt * 1e3, memBlt * 1e3, blt * 1e3,
                     bltReadBack * 1e3, dibBlt > 0 ? paint / dibBlt : 0.0,
                     bltReadBack > 0 ? paintReadBack / bltReadBack : 0.0, blt > 0 ? paint / blt : 0.0);
+        std::printf("  a plain window's copy-only repaint %.3f ms (the floor of any repaint through WM_PAINT); "
+                    "repaint / that %.1f\n",
+                    plainPaint * 1e3, plainPaint > 0 ? paint / plainPaint : 0.0);
+        // Everything drawn again, from the objects' kept images and fonts (what a full repaint cost before the
+        // window kept its composed picture).
+        auto redrawStep = ([&] {
+            NoteWholeContentChange(dlg.m_hWnd);
+            InvalidateRect(dlg.m_hWnd, nullptr, FALSE);
+            UpdateWindow(dlg.m_hWnd);
+            GdiFlush();
+        });
+        const double redraw = RoundRobin(repeats, {redrawStep, dibBltStep})[0];
+        std::printf("  everything drawn again (all content changed) %.3f ms, / DIB BitBlt %.1f\n", redraw * 1e3,
+                    dibBlt > 0 ? redraw / dibBlt : 0.0);
         // The first paint: every object makes its images and font again.
         auto coldStep = ([&] {
             screen->ReleasePaintCaches();
+            NoteWholeContentChange(dlg.m_hWnd);
             InvalidateRect(dlg.m_hWnd, nullptr, FALSE);
             UpdateWindow(dlg.m_hWnd);
             GdiFlush();
@@ -221,16 +287,25 @@ int main(int argc, char** argv) {
                 if (turn) moving->ApplyAngle(dlg.m_hWnd, 0, moving->MakeAnglePicture(0, 0));
             }
         }
+        const Ratios ratios{dibBlt > 0 ? paint / dibBlt : 0.0, bltReadBack > 0 ? paintReadBack / bltReadBack : 0.0,
+                            plainPaint > 0 ? paint / plainPaint : 0.0};
+        if (busiest < 0 || screen->m_listObjects.size() > mostObjects) {
+            mostObjects = screen->m_listObjects.size();
+            busiest = int(i);
+            busiestRatios = ratios;
+        }
         if (paint > worstPaint) {
             worstPaint = paint;
-            worstBlt = dibBlt;
-            worstReadBack = bltReadBack > 0 ? paintReadBack / bltReadBack : 0.0;
             worst = int(i);
+            worstRatios = ratios;
         }
     }
-    if (worst >= 0)
-        std::printf("busiest screen %d: full repaint / full-window BitBlt = %.1f against the DIB floor, %.1f against "
-                    "the read-back floor (target <= 15)\n",
-                    worst, worstBlt > 0 ? worstPaint / worstBlt : 0.0, worstReadBack);
+    const auto summary = [](const char* what, int index, const Ratios& r) {
+        std::printf("%s %d: full repaint / full-window copy = %.1f against the DIB floor, %.1f against the read-back "
+                    "floor, %.1f against a plain window's copy-only repaint (target <= 15)\n",
+                    what, index, r.dib, r.readBack, r.plain);
+    };
+    if (busiest >= 0) summary("busiest screen (most objects)", busiest, busiestRatios);
+    if (worst >= 0) summary("slowest repaint, screen", worst, worstRatios);
     return 0;
 }

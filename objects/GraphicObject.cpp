@@ -1,12 +1,67 @@
 #include "objects/GraphicObject.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
+#include "base/Handles.h"
 #include "objects/Coordinates.h"
+
+namespace {
+
+// The changes noted per window; few windows live at once (a screen and the one it replaces), so a short list.
+// Guarded by its own lock, taken for a few instructions and never while another lock is sought, so workers
+// holding the animation lock may note changes.
+struct ContentChanges {
+    CriticalSection lock;
+    std::vector<std::pair<HWND, RECT>> boxes;
+};
+
+ContentChanges g_changes;  // made at start-up, before any thread but the first runs
+
+ContentChanges& Changes() { return g_changes; }
+
+}  // namespace
+
+void NoteContentChange(HWND wnd, const RECT& rc) {
+    if (!wnd || rc.left >= rc.right || rc.top >= rc.bottom) return;
+    ContentChanges& changes = Changes();
+    CriticalSection::Lock lock(changes.lock);
+    for (auto& [w, box] : changes.boxes)
+        if (w == wnd) {
+            UnionRect(&box, &box, &rc);
+            return;
+        }
+    changes.boxes.emplace_back(wnd, rc);
+}
+
+void NoteWholeContentChange(HWND wnd) {
+    // Far beyond any client area (coordinates are clamped to 16 bits), and cut to it by the paint.
+    NoteContentChange(wnd, RECT{-0x40000000, -0x40000000, 0x40000000, 0x40000000});
+}
+
+bool TakeContentChanges(HWND wnd, RECT& box) {
+    ContentChanges& changes = Changes();
+    CriticalSection::Lock lock(changes.lock);
+    for (auto it = changes.boxes.begin(); it != changes.boxes.end(); ++it)
+        if (it->first == wnd) {
+            box = it->second;
+            changes.boxes.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void ForgetContentChanges(HWND wnd) {
+    RECT ignored;
+    TakeContentChanges(wnd, ignored);
+}
 
 void InvalidateNoErase(HWND wnd, const RECT& rc) {
     // InvalidateRect with a null window would repaint every window of the desktop.
-    if (wnd) InvalidateRect(wnd, &rc, FALSE);
+    if (!wnd) return;
+    NoteContentChange(wnd, rc);
+    InvalidateRect(wnd, &rc, FALSE);
 }
 
 CGraphicObject::CGraphicObject(const CGraphicObjectRecord& record) : CGraphicObjectRecord(record) {

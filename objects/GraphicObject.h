@@ -127,8 +127,19 @@ std::unique_ptr<CDib> LoadPictureFile(const std::string& name, int angle, COLORR
 SIZE PictureSize(const CDib* picture);
 COLORREF PictureColorAt(const std::string& name, int x, int y);
 
-// Invalidates `rc` in the window without erasing; nothing without a window.
+// Invalidates `rc` in the window without erasing, and notes it as changed content (see NoteContentChange);
+// nothing without a window.
 void InvalidateNoErase(HWND wnd, const RECT& rc);
+
+// What a window shows changed in `rc`: a window that keeps its composed picture draws that area again at its
+// next paint, while a paint the system asks for (a part uncovered) copies the kept picture. Every change of
+// what is drawn is noted here before the window is invalidated; any thread may call it.
+void NoteContentChange(HWND wnd, const RECT& rc);
+void NoteWholeContentChange(HWND wnd);
+// The box of the changes noted for the window since the last call, taken away; false when there were none.
+bool TakeContentChanges(HWND wnd, RECT& box);
+// Drops what was noted for a window that ends.
+void ForgetContentChanges(HWND wnd);
 
 // Makes the runtime object of a record's class and gives it its region and bounds as the loader does
 // after reading the object: points made absolute, RebuildRegion(1) in the state the file had at that

@@ -276,6 +276,7 @@ void CAutorunDlg::SetUpScreen() {
         const POINT c{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
         m_sizeCenterOffset = SIZE{m_ptRegionCenter.x - c.x, m_ptRegionCenter.y - c.y};
         m_ptRegionCenter = c;
+        NoteWholeContentChange(m_hWnd);
         InvalidateRect(m_hWnd, nullptr, TRUE);
         // The system owns the region it is given; the window keeps its own copy.
         UniqueRgn windowRgn(CreateRectRgn(0, 0, 0, 0));
@@ -286,6 +287,7 @@ void CAutorunDlg::SetUpScreen() {
         m_pRgn = std::move(region);
     } else {
         SetWindowRgn(m_hWnd, nullptr, TRUE);
+        NoteWholeContentChange(m_hWnd);
         InvalidateRect(m_hWnd, nullptr, TRUE);
     }
 
@@ -548,6 +550,12 @@ void CAutorunDlg::OnPaint() {
     HDC dc = BeginPaint(m_hWnd, &ps);
     RECT clip;
     GetClipBox(dc, &clip);
+    if (PaintComposed(dc, clip)) {
+        if (m_hPaintSemaphore) ReleaseSemaphore(m_hPaintSemaphore.get(), 1, nullptr);
+        EndPaint(m_hWnd, &ps);
+        DestroyPreviousWindow();
+        return;
+    }
     const int w = clip.right - clip.left, h = clip.bottom - clip.top;
 
     // Draw the clip box off-screen and copy it in one BitBlt, so the screen never flickers.
@@ -589,6 +597,40 @@ void CAutorunDlg::OnPaint() {
     DestroyPreviousWindow();
 }
 
+bool CAutorunDlg::PaintComposed(HDC dc, const RECT& clip) {
+    if (!m_pScreen) return false;
+    RECT client{};
+    if (!GetClientRect(m_hWnd, &client) || client.right <= 0 || client.bottom <= 0) return false;
+    // Taken after BeginPaint: a change noted later is drawn by the paint its invalidation brings.
+    RECT changed{};
+    const bool anyChange = TakeContentChanges(m_hWnd, changed);
+    bool fresh = false;
+    HDC mem = m_composed.Use(dc, client, fresh);
+    if (!mem) {
+        // No room for the kept picture: the paint draws what it shows, and the changes stay noted.
+        if (anyChange) NoteContentChange(m_hWnd, changed);
+        return false;
+    }
+    RECT redraw{};
+    if (fresh)
+        redraw = client;
+    else if (anyChange)
+        IntersectRect(&redraw, &changed, &client);
+    if (redraw.left < redraw.right && redraw.top < redraw.bottom) {
+        // The drawing starts from a DC in its first state, as on a fresh one, and leaves nothing set.
+        const int saved = SaveDC(mem);
+        IntersectClipRect(mem, redraw.left, redraw.top, redraw.right, redraw.bottom);
+        {
+            CriticalSection::Lock lock(m_csAnimation);  // objects are read whole (see AnimationRunner.h)
+            PaintScreen(*m_pScreen, mem, redraw, m_hWnd, &m_background);
+        }
+        if (saved) RestoreDC(mem, saved);
+    }
+    BitBlt(dc, clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top, mem, clip.left, clip.top,
+           SRCCOPY);
+    return true;
+}
+
 void CAutorunDlg::PostponePaint() {
     RECT rc;
     if (!GetUpdateRect(m_hWnd, &rc, FALSE)) return;
@@ -607,6 +649,7 @@ BOOL CAutorunDlg::OnEraseBkgnd(HDC) {
 
 void CAutorunDlg::OnSize(UINT type, int cx, int cy) {
     Default(WM_SIZE, type, MAKELPARAM(cx, cy));
+    NoteWholeContentChange(m_hWnd);
     InvalidateRect(m_hWnd, nullptr, TRUE);
 }
 
@@ -626,7 +669,11 @@ UINT CAutorunDlg::RealizeScreenPalette(BOOL forceBackground) {
     const UINT n = RealizePalette(dc.get());
     SelectPalette(dc.get(), old, TRUE);
     RealizePalette(dc.get());
-    if (n != 0 || forceBackground) InvalidateRect(m_hWnd, nullptr, TRUE);
+    if (n != 0 || forceBackground) {
+        // Colours of the kept picture follow the palette it was drawn with.
+        NoteWholeContentChange(m_hWnd);
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
     return n;
 }
 
@@ -687,12 +734,15 @@ void CAutorunDlg::FadeStep() {
     }
     if (m_bLayeredOK)
         SetOpacity(BYTE(m_nAlpha & 0xFF));
-    else
+    else {
+        NoteWholeContentChange(m_hWnd);
         RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_FRAME);
+    }
     if (m_nAlpha < 255) {
         SetTimer(m_hWnd, m_nFadeTimer, FADE_PERIOD_MS, nullptr);
     } else {
         SetWindowLongA(m_hWnd, GWL_EXSTYLE, GetWindowLongA(m_hWnd, GWL_EXSTYLE) & ~WS_EX_LAYERED);
+        NoteWholeContentChange(m_hWnd);
         RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     }
 }
@@ -711,6 +761,8 @@ void CAutorunDlg::OnDestroy() {
     StopAnimationThreads();
     // The screen's objects outlive the window: what they keep for painting goes with it (no worker runs now).
     if (m_pScreen) m_pScreen->ReleasePaintCaches();
+    m_composed.Reset();
+    ForgetContentChanges(m_hWnd);
     m_popups.KillAll();
     if (m_nFadeTimer) KillTimer(m_hWnd, m_nFadeTimer);
     m_nFadeTimer = 0;

@@ -104,6 +104,10 @@ private:
     CAutorunDoc* m_pDoc;
     // The background ready for repaints (see CScreenBackground).
     CScreenBackground m_background;
+    // The whole client area as last drawn: a paint draws again only what changed since (noted through
+    // NoteContentChange) and copies the rest, so an uncovered window costs one copy. Main thread only.
+    CComposedPicture m_composed;
+    bool PaintComposed(HDC dc, const RECT& clip);
     RECT m_rcWindow{};
     BOOL m_bEnterSoundWait = FALSE, m_bExitSoundWait = FALSE, m_bEnterSoundLoop = FALSE;
     HICON m_hIcon = nullptr;  // the program's icon, or m_ownIcon

@@ -48,6 +48,31 @@ bool CScreenBackground::Paint(const CViewObject& screen, HDC dc, const RECT& cli
                   clip.top, SRCCOPY) != FALSE;
 }
 
+HDC CComposedPicture::Use(HDC dc, const RECT& client, bool& fresh) {
+    fresh = false;
+    if (m_dc && EqualRect(&client, &m_client)) return m_dc.get();
+    Reset();
+    m_dc.reset(CreateCompatibleDC(dc));
+    if (m_dc) m_bitmap.reset(CreateCompatibleBitmap(dc, client.right, client.bottom));
+    if (!m_bitmap) {
+        m_dc.reset();
+        return nullptr;
+    }
+    m_oldBitmap = SelectObject(m_dc.get(), m_bitmap.get());
+    m_client = client;
+    fresh = true;
+    return m_dc.get();
+}
+
+void CComposedPicture::Reset() {
+    // The bitmap leaves its DC before either is deleted.
+    if (m_dc && m_oldBitmap) SelectObject(m_dc.get(), m_oldBitmap);
+    m_oldBitmap = nullptr;
+    m_dc.reset();
+    m_bitmap.reset();
+    m_client = RECT{};
+}
+
 void PaintScreen(const CViewObject& screen, HDC dc, const RECT& clip, HWND wnd, CScreenBackground* background) {
     if (!background || !background->Paint(screen, dc, clip, wnd)) {
         FillScreenGradient(screen, dc, wnd);

@@ -37,6 +37,26 @@ private:
     int m_bitsPixel = 0;
 };
 
+// A window's whole client area as last drawn, kept selected in a memory DC of its own between paints (one
+// DC and one bitmap per screen window: selecting a bitmap anew at every paint costs more than the copy).
+class CComposedPicture {
+public:
+    CComposedPicture() = default;
+    CComposedPicture(const CComposedPicture&) = delete;
+    CComposedPicture& operator=(const CComposedPicture&) = delete;
+    ~CComposedPicture() { Reset(); }
+    // The DC holding a picture of `client`'s size compatible with `dc`, made anew (and `fresh` set, its
+    // pixels undefined) when there was none or the size changed; null when it cannot be made.
+    HDC Use(HDC dc, const RECT& client, bool& fresh);
+    void Reset();
+
+private:
+    UniqueDC m_dc;
+    UniqueBitmap m_bitmap;
+    HGDIOBJ m_oldBitmap = nullptr;
+    RECT m_client{};
+};
+
 // Paints the screen into `dc` (client coordinates): background gradient, background picture on `clip`,
 // the plain objects, buttons and animated icons, then the pop-ups. `wnd` gives the client rectangle that
 // the background gradient spans. With `background`, the gradient and the picture come from it.

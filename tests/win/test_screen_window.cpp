@@ -14,6 +14,7 @@
 #include "base/RunningSystem.h"
 #include "app/ScreenSequence.h"
 #include "objects/AutorunDoc.h"
+#include "objects/GraphicObject.h"
 #include "objects/ViewObject.h"
 #include "screen/AutorunDlg.h"
 #include "screen_window_fixture.h"
@@ -358,6 +359,44 @@ TEST(ScreenPaint, WindowShowsTheBackgroundColour) {
     const COLORREF c = GetPixel(screenDC, (rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2);
     ReleaseDC(nullptr, screenDC);
     EXPECT_EQ(c, COLORREF(0x336699));
+}
+
+// The window keeps what it drew: a paint the system asks for copies it, and only what was noted as changed
+// is drawn again.
+TEST(ScreenPaint, OnlyNotedChangesAreDrawnAgainTheRestIsCopied) {
+    CAutorunDoc doc;
+    CViewObject* screen = AddScreen(doc, Screen("kept", {0, 0, 120, 80}, 0));
+    auto dlg = Open(doc, screen);
+    Pump(100);
+    const auto colourAt = [&](int x, int y) {
+        POINT p{x, y};
+        ClientToScreen(dlg->m_hWnd, &p);
+        HDC screenDC = GetDC(nullptr);
+        const COLORREF c = GetPixel(screenDC, p.x, p.y);
+        ReleaseDC(nullptr, screenDC);
+        return c;
+    };
+    const auto repaintAll = [&] {
+        InvalidateRect(dlg->m_hWnd, nullptr, FALSE);
+        UpdateWindow(dlg->m_hWnd);
+        GdiFlush();
+        Pump(50);
+    };
+    ASSERT_EQ(colourAt(60, 40), COLORREF(0x336699));
+
+    screen->m_crGradientFrom = screen->m_crGradientTo = 0x00C000;
+    repaintAll();  // uncovered, nothing noted: the kept picture
+    EXPECT_EQ(colourAt(60, 40), COLORREF(0x336699));
+
+    NoteContentChange(dlg->m_hWnd, RECT{0, 0, 20, 10});
+    repaintAll();
+    EXPECT_EQ(colourAt(5, 5), COLORREF(0x00C000)) << "a noted change is drawn again";
+    EXPECT_EQ(colourAt(60, 40), COLORREF(0x336699)) << "the rest is copied";
+
+    NoteWholeContentChange(dlg->m_hWnd);
+    repaintAll();
+    EXPECT_EQ(colourAt(60, 40), COLORREF(0x00C000));
+    EXPECT_EQ(colourAt(119, 79), COLORREF(0x00C000));
 }
 
 TEST(ScreenWindow, OpeningFadeFollowsTheSystem) {
