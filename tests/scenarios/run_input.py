@@ -295,6 +295,10 @@ class Session:
     # --- the player -------------------------------------------------------------------------------------
     def start(self, index=None):
         self.stop()
+        # The pointer waits in the display's far corner, outside every window: where the last case left it, a
+        # new window could open under it and take a hover the script never made.
+        w, h = run(["xdotool", "getdisplaygeometry"]).split()
+        self.pointer_to(int(w) - 1, int(h) - 1)
         self.recording = Recording(self.work, self.options["wave"])
         self.recording.clear()
         for path in (self.marker_log, self.trace_path):
