@@ -148,7 +148,17 @@ class Wine:
         with open(path, "w") as f:
             f.write("REGEDIT4\n\n[-HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters]\n\n"
                     "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"DragFullWindows\"=\"0\"\n")
-        run_wine([self.wine_run, "regedit", "/S", windows_path(path)], self.env)
+        self.import_registry(path)
+
+    def import_registry(self, path):
+        """Imports a .reg file with Wine's regedit. Once in a loaded full run, Wine answered that it could not
+        start regedit at all ("Application could not be started"); that set-up step is tried once more."""
+        try:
+            run_wine([self.wine_run, "regedit", "/S", windows_path(path)], self.env)
+        except Failure as e:
+            print(f"  (regedit failed, tried once more: {e})", flush=True)
+            time.sleep(1)
+            run_wine([self.wine_run, "regedit", "/S", windows_path(path)], self.env)
 
     def install_marker(self, marker):
         """The marker as C:\\marker\\marker.exe, opening the test document type and the shell's folders."""
@@ -165,7 +175,7 @@ class Wine:
         path = os.path.join(self.prefix, "marker.reg")
         with open(path, "w") as f:
             f.write(reg)
-        run_wine([self.wine_run, "regedit", "/S", windows_path(path)], self.env)
+        self.import_registry(path)
 
     def set_version(self, version):
         args = ["reg", "add", r"HKCU\Software\Wine\AppDefaults\Autorun.exe", "/v", "Version", "/f"]
