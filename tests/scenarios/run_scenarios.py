@@ -199,10 +199,10 @@ class Runner:
     def render(self, args, cwd=None):
         self.run([self.wine_run, self.vdxrender] + args, "vdxrender", cwd=cwd)
 
-    def check_frames(self, disc, vdx, spec, n):
+    def check_frames(self, disc, vdx, frames, n):
         """vdxrender --frames: the declared frames and delays, the same bytes on a second run, and the listed
         frames equal to --at renders of their moments."""
-        index, fps, seconds = spec.get("index", 0), spec["fps"], spec["seconds"]
+        index, fps, seconds = frames.get("index", 0), frames["fps"], frames["seconds"]
         outs = [os.path.join(disc, f"frames{n}_{run}.png") for run in (0, 1)]
         for out in outs:
             self.render(["--frames", str(fps), str(seconds), windows_path(vdx), str(index), windows_path(out)])
@@ -221,7 +221,7 @@ class Runner:
             if c["delay"][0] * fps != c["delay"][1] or c["dispose"] != 0 or c["blend"] != 0:
                 problems.append(f"frame {k}: delay {c['delay'][0]}/{c['delay'][1]} s, dispose {c['dispose']}, "
                                 f"blend {c['blend']}; expected 1/{fps}, 0, 0")
-        for k in spec.get("compare", []):
+        for k in frames.get("compare", []):
             if k >= len(anim["images"]):
                 problems.append(f"no frame {k}")
                 continue
@@ -233,7 +233,7 @@ class Runner:
             off = sum(1 for y, row in enumerate(rows) for x, p in enumerate(row) if frame[y][x] != p)
             if off:
                 problems.append(f"frame {k} differs from --at {ms} in {off} pixels")
-        if spec.get("distinct") and len({str(img) for img in anim["images"]}) < 2:
+        if frames.get("distinct") and len({str(img) for img in anim["images"]}) < 2:
             problems.append("every frame is the same picture: nothing moved")
         return problems
 
