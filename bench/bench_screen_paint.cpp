@@ -212,26 +212,23 @@ int main(int argc, char** argv) {
         std::printf("  a plain window's copy-only repaint %.3f ms (the floor of any repaint through WM_PAINT); "
                     "repaint / that %.1f\n",
                     plainPaint * 1e3, plainPaint > 0 ? paint / plainPaint : 0.0);
-        // Everything drawn again, from the objects' kept images and fonts (what a full repaint cost before the
-        // window kept its composed picture).
-        auto redrawStep = ([&] {
-            NoteWholeContentChange(dlg.m_hWnd);
-            InvalidateRect(dlg.m_hWnd, nullptr, FALSE);
-            UpdateWindow(dlg.m_hWnd);
-            GdiFlush();
-        });
-        const double redraw = RoundRobin(repeats, {redrawStep, dibBltStep})[0];
+        // Everything drawn again after a change of all content: from the objects' kept images and fonts (what a
+        // full repaint cost before the window kept its composed picture), or with those freed first (a first
+        // paint: every object makes its images and font again).
+        auto allRedrawn = [&](bool freshImages) {
+            auto step = ([&] {
+                if (freshImages) screen->ReleasePaintCaches();
+                NoteWholeContentChange(dlg.m_hWnd);
+                InvalidateRect(dlg.m_hWnd, nullptr, FALSE);
+                UpdateWindow(dlg.m_hWnd);
+                GdiFlush();
+            });
+            return RoundRobin(repeats, {step, dibBltStep})[0];
+        };
+        const double redraw = allRedrawn(false);
         std::printf("  everything drawn again (all content changed) %.3f ms, / DIB BitBlt %.1f\n", redraw * 1e3,
                     dibBlt > 0 ? redraw / dibBlt : 0.0);
-        // The first paint: every object makes its images and font again.
-        auto coldStep = ([&] {
-            screen->ReleasePaintCaches();
-            NoteWholeContentChange(dlg.m_hWnd);
-            InvalidateRect(dlg.m_hWnd, nullptr, FALSE);
-            UpdateWindow(dlg.m_hWnd);
-            GdiFlush();
-        });
-        const double cold = RoundRobin(repeats, {coldStep, dibBltStep})[0];
+        const double cold = allRedrawn(true);
         std::printf("  first paint (kept images freed) %.3f ms, / DIB BitBlt %.1f\n", cold * 1e3,
                     dibBlt > 0 ? cold / dibBlt : 0.0);
         std::vector<std::function<void()>> each;

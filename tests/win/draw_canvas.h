@@ -103,6 +103,16 @@ inline void SolidFill(CGraphicObjectRecord& r, COLORREF color, int opacity = 255
     r.m_nGradientAlpha = opacity;
 }
 
+// Writes `size` bytes as the whole of the file `path`; true when all were written.
+inline bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const BOOL ok = WriteFile(f, data, DWORD(size), &written, nullptr);
+    CloseHandle(f);
+    return ok && written == size;
+}
+
 // Writes a 24-bit bitmap file of w by h in the temporary folder whose four quadrants have the given colours
 // (top-left, top-right, bottom-left, bottom-right) and returns its full name.
 inline std::string WriteQuadrantBmp(const char* name, int w, int h, COLORREF tl, COLORREF tr, COLORREF bl,
@@ -133,11 +143,5 @@ inline std::string WriteQuadrantBmp(const char* name, int w, int h, COLORREF tl,
             row[3 * x + 2] = GetRValue(c);
         }
     }
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    if (f != INVALID_HANDLE_VALUE) {
-        WriteFile(f, file.data(), DWORD(file.size()), &written, nullptr);
-        CloseHandle(f);
-    }
-    return written == file.size() ? path : std::string();
+    return WriteWholeFile(path, file.data(), file.size()) ? path : std::string();
 }

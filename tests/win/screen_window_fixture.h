@@ -1,4 +1,5 @@
-// What the screen-window tests share: a message pump, screens added to a document, an opened window.
+// What the screen-window tests share: a message pump, screens added to a document, an opened window, picture
+// objects without a file and a look-up by id.
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <memory>
 
 #include "objects/AutorunDoc.h"
+#include "objects/GraphicObject.h"
 #include "objects/ViewObject.h"
 #include "screen/AutorunDlg.h"
 
@@ -31,6 +33,22 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
         Pump(10);
     }
     return true;
+}
+
+// A picture object (type 7) without a file: placed and restored as pictures are.
+inline CGraphicObjectRecord Picture(int id, Rect bounds) {
+    CGraphicObjectRecord r = MakeGraphicObjectRecord(ArchiveClass::GraphicImage);
+    r.m_nID = id;
+    r.m_rcBounds = bounds;
+    r.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {bounds.right - bounds.left, bounds.bottom - bounds.top}});
+    return r;
+}
+
+// The screen's object of `id`, or null.
+inline CGraphicObject* ById(CViewObject& screen, int id) {
+    for (auto& o : screen.m_listObjects)
+        if (o->m_nID == id) return o.get();
+    return nullptr;
 }
 
 inline CViewObject* AddScreen(CAutorunDoc& doc, const CViewObjectRecord& record) {

@@ -20,6 +20,7 @@
 #include "objects/ViewObject.h"
 #include "render/Dib.h"
 #include "screen/AutorunDlg.h"
+#include "screen_window_fixture.h"
 #include "screen/ScreenPaint.h"
 
 namespace {
@@ -36,18 +37,6 @@ std::unique_ptr<CDib> Own(P picture) {
         return picture;
 }
 
-void PumpUntil(DWORD ms, const std::function<bool()>& done) {
-    const DWORD end = GetTickCount() + ms;
-    while (!done() && LONG(GetTickCount() - end) < 0) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-}
-
 // A solid rectangle of `color` (a carried object that draws without a picture file).
 CGraphicObjectRecord Block(int id, Rect bounds, COLORREF color) {
     CGraphicObjectRecord r = MakeGraphicObjectRecord(ArchiveClass::GraphicRectangle);
@@ -56,15 +45,6 @@ CGraphicObjectRecord Block(int id, Rect bounds, COLORREF color) {
     r.m_nAlpha = 255;
     r.m_bBorder = 0;
     SolidFill(r, color);
-    r.m_rcBounds = bounds;
-    r.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {bounds.right - bounds.left, bounds.bottom - bounds.top}});
-    return r;
-}
-
-// A picture object (type 7) without a file: placed and restored as pictures are.
-CGraphicObjectRecord Picture(int id, Rect bounds) {
-    CGraphicObjectRecord r = MakeGraphicObjectRecord(ArchiveClass::GraphicImage);
-    r.m_nID = id;
     r.m_rcBounds = bounds;
     r.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {bounds.right - bounds.left, bounds.bottom - bounds.top}});
     return r;
@@ -97,12 +77,6 @@ CGraphicObjectRecord Path(int id, std::initializer_list<Point> points, std::init
     return r;
 }
 
-CGraphicObject* ById(CViewObject& screen, int id) {
-    for (auto& o : screen.m_listObjects)
-        if (o->m_nID == id) return o.get();
-    return nullptr;
-}
-
 int IndexOf(CViewObject& screen, int id) {
     for (size_t i = 0; i < screen.m_listObjects.size(); ++i)
         if (screen.m_listObjects[i]->m_nID == id) return int(i);
@@ -124,13 +98,7 @@ std::string WriteAniFile() {
     GetTempPathA(MAX_PATH, folder);
     const std::string path = std::string(folder) + "motion_carried.ani";
     const std::string bytes = AniFileBytes(2);
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    if (f != INVALID_HANDLE_VALUE) {
-        WriteFile(f, bytes.data(), DWORD(bytes.size()), &written, nullptr);
-        CloseHandle(f);
-    }
-    return written == bytes.size() ? path : std::string();
+    return WriteWholeFile(path, bytes.data(), bytes.size()) ? path : std::string();
 }
 
 TEST(PathMotion, EndActionOfAPathMovesTheWindowToTheNextScreen) {
@@ -152,7 +120,7 @@ TEST(PathMotion, EndActionOfAPathMovesTheWindowToTheNextScreen) {
     auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, TRUE, RECT{}, POINT{}, nullptr);
     ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
     EXPECT_FALSE(dlg->m_bEnd) << "nothing ends the screen before the run";
-    PumpUntil(10000, [&] { return dlg->m_bEnd != FALSE; });
+    PumpUntil([&] { return dlg->m_bEnd != FALSE; }, 10000);
     EXPECT_TRUE(dlg->m_bEnd) << "the run's end action ended the window";
     EXPECT_EQ(dlg->m_pNextScreen, doc.m_listScreens[1].get());
     EXPECT_EQ(dlg->m_nResult, IDOK) << "continues, does not quit";
@@ -336,7 +304,7 @@ TEST(PathMotion, ZOrderZeroPutsTheCarriedObjectUnderTheOthersInARealWindow) {
 
         auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, TRUE, RECT{}, POINT{}, nullptr);
         ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
-        PumpUntil(10000, [&] { return dlg->AnimationRunCount() == 0; });
+        PumpUntil([&] { return dlg->AnimationRunCount() == 0; }, 10000);
         ASSERT_EQ(dlg->AnimationRunCount(), 0u) << "z-order " << c.zOrder;
         EXPECT_EQ(IndexOf(screen, 1), c.zOrder == 0 ? 0 : 1) << "z-order " << c.zOrder;
         const Rect& b = ById(screen, 1)->m_rcBounds;

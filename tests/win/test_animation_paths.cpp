@@ -9,28 +9,9 @@
 #include "objects/GraphicSpline.h"
 #include "objects/ViewObject.h"
 #include "screen/AutorunDlg.h"
+#include "screen_window_fixture.h"
 
 namespace {
-
-void PumpUntil(DWORD ms, const std::function<bool()>& done) {
-    const DWORD end = GetTickCount() + ms;
-    while (!done() && LONG(GetTickCount() - end) < 0) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
-        Sleep(5);
-    }
-}
-
-CGraphicObjectRecord Picture(int id, Rect bounds) {
-    CGraphicObjectRecord r = MakeGraphicObjectRecord(ArchiveClass::GraphicImage);
-    r.m_nID = id;
-    r.m_rcBounds = bounds;
-    r.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {bounds.right - bounds.left, bounds.bottom - bounds.top}});
-    return r;
-}
 
 // A path of kind 5 through `points` (absolute), every segment carrying object `carried` in `ms`.
 CGraphicObjectRecord Path(int id, std::initializer_list<Point> points, int carried, int ms, bool restore) {
@@ -48,12 +29,6 @@ CGraphicObjectRecord Path(int id, std::initializer_list<Point> points, int carri
         r.m_pNodes.push_back(node);
     }
     return r;
-}
-
-CGraphicObject* ById(CViewObject& screen, int id) {
-    for (auto& o : screen.m_listObjects)
-        if (o->m_nID == id) return o.get();
-    return nullptr;
 }
 
 TEST(AnimationPaths, AutoStartedPathCarriesThePictureToItsEndOrBackHome) {
@@ -79,7 +54,7 @@ TEST(AnimationPaths, AutoStartedPathCarriesThePictureToItsEndOrBackHome) {
         CGraphicObject* picture = ById(screen, 1);
         ASSERT_NE(picture, nullptr);
         // The run starts at once and ends (its end message handled) within a wide bound.
-        PumpUntil(10000, [&] { return dlg->AnimationRunCount() == 0; });
+        PumpUntil([&] { return dlg->AnimationRunCount() == 0; }, 10000);
         ASSERT_EQ(dlg->AnimationRunCount(), 0u) << "restore " << c.restore;
         EXPECT_NEAR(picture->m_rcBounds.left, c.expected.x, 6) << "restore " << c.restore;
         EXPECT_EQ(picture->m_rcBounds.top, c.expected.y) << "restore " << c.restore;
