@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "animation/AnimationThread.h"
+#include "base/FloatPrecision.h"
 
 CAnimationThread::CAnimationThread(const AnimationWindow& window, CGraphicObject* object)
     : m_window(window), m_pObject(object) {}
@@ -12,6 +13,7 @@ CAnimationThread::CAnimationThread(const AnimationWindow& window, CGraphicObject
 namespace {
 
 unsigned __stdcall WorkerEntry(void* param) {
+    UseDoublePrecision();
     CAnimationThread& record = *static_cast<CAnimationThread*>(param);
     if (record.m_body)
         record.m_body(record);

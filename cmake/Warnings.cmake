@@ -18,4 +18,14 @@ if(WIN32)
   # One self-contained exe: static C/C++ runtime and winpthread; only Windows' own DLLs are imported.
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_options(-fno-keep-inline-dllexport)
+  if(CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
+    # The C runtime's start-up resets the x87 unit; this object makes it set 53-bit precision (the system's
+    # default) instead of 64-bit, so that doubles round as in the 64-bit build (base/FloatPrecision.h).
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=CRT_fp8.o OUTPUT_VARIABLE AUTORUN_CRT_FP8
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT EXISTS "${AUTORUN_CRT_FP8}")
+      message(FATAL_ERROR "mingw-w64's CRT_fp8.o not found")
+    endif()
+    add_link_options(${AUTORUN_CRT_FP8})
+  endif()
 endif()
