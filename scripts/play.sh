@@ -7,9 +7,10 @@
 #   real input, saves a PNG screenshot of each and records the sound to $SHOT_DIR/tour.wav, then draws the
 #   motion-path screen's first seconds as an animated PNG ($SHOT_DIR/motion.png, vdxrender --frames). Every
 #   wait is bounded.
+# The player starts as Windows starts a disc: in the disc folder, with no command line (Autorun.inf names the
+# project), so the disc may lie in any folder.
 # Environment: NATIVE_BUILD (default build/native), WIN_BUILD (default build/win64), DISC (default
-# build/DemoDisc; no '-' in its path: the player's command line takes '-' as the start of the screen index),
-# SHOT_DIR (default build/demo-shots), JOBS (default 2).
+# build/DemoDisc), SHOT_DIR (default build/demo-shots), JOBS (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -23,15 +24,13 @@ log() { printf '[play] %s\n' "$*"; }
 bash scripts/setup.sh
 
 log "building the native tools ($NATIVE_BUILD) and the player ($WIN_BUILD)"
-[ -f "$NATIVE_BUILD/build.ninja" ] || cmake -S "$ROOT" -B "$NATIVE_BUILD" -G Ninja >/dev/null
+# The same trees, with the same settings, as the test command's (scripts/lib/configure.sh).
+source scripts/lib/configure.sh
+configure "$NATIVE_BUILD" -DAUTORUN_SANITIZE=ON
 ninja -C "$NATIVE_BUILD" -j "$JOBS" vdxpack >/dev/null
-[ -f "$WIN_BUILD/build.ninja" ] ||
-  cmake -S "$ROOT" -B "$WIN_BUILD" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake >/dev/null
+configure "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 ninja -C "$WIN_BUILD" -j "$JOBS" Autorun vdxrender >/dev/null
 
-case "$(cd "$(dirname "$DISC")" && pwd)/$(basename "$DISC")" in
-  *-*) log "the disc folder's path must not contain '-': $DISC"; exit 2 ;;
-esac
 log "making the disc in $DISC"
 rm -rf "$DISC"
 mkdir -p "$DISC"
