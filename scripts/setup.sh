@@ -23,6 +23,7 @@ PACKAGES=(
   imagemagick fonts-liberation python3
   xdotool qemu-user gcc-multilib g++-multilib lame xorriso ccache
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  qemu-system-x86 qemu-utils debootstrap e2fsprogs
 )
 # The 32-bit Linux build of the core tests links Debian's i386 image libraries.
 I386_PACKAGES=(zlib1g-dev:i386 libpng-dev:i386 libjpeg62-turbo-dev:i386 libtiff-dev:i386 libgif-dev:i386)

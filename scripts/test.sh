@@ -4,9 +4,12 @@
 #   tsan    the animation engine's tests under ThreadSanitizer
 #   linux32 portable core tests built -m32 and run under qemu-i386 (32-bit size_t arithmetic)
 #   win64   the player and the Win32 tests, run under Wine (in an Xvfb display when none is set)
-#   win32   compiled only (this machine cannot run 32-bit code)
+#   win32   the 32-bit player and tools: import audit, then run in an emulated 32-bit machine (tests/vm32/)
 #   fuzz    libFuzzer targets (clang), each run briefly
-# Environment: FUZZ_SECONDS (default 10 per target), JOBS (default: all cores).
+# The emulated machine's image (scripts/vm32/build-image.sh, cached under the deps cache and rebuilt only when its
+# recipe changes) is built in the background while the other stages run.
+# Environment: FUZZ_SECONDS (default 10 per target), JOBS (default: all cores), AUTORUN_VM32=0 skips the
+# emulated machine (it is then counted as failed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -20,12 +23,23 @@ if command -v ccache >/dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$ROOT
 fi
 
-configure() { # configure DIR ARGS...
-  local dir=$1; shift
-  [ -f "$dir/build.ninja" ] || cmake -S "$ROOT" -B "$dir" -G Ninja "$@" >"$dir.configure.log" 2>&1 ||
-    { cat "$dir.configure.log"; exit 1; }
-}
+source scripts/lib/configure.sh
 mkdir -p build
+
+# The emulated 32-bit machine's image: mostly package downloads, made while the trees build.
+image_log=$ROOT/build/vm32-image.log
+bash scripts/vm32/build-image.sh >"$image_log" 2>&1 &
+image_pid=$!
+
+# Each stage's time, printed at the end.
+stage_times=()
+stage_start=$SECONDS; stage_name=""
+stage() {
+  [ -n "$stage_name" ] && stage_times+=("$(printf '%-34s %4d s' "$stage_name" $((SECONDS - stage_start)))")
+  stage_name=$1; stage_start=$SECONDS
+  [ -n "$1" ] && echo "== $1"
+  return 0
+}
 
 passed=0; failed=0
 run_ctest() { # run_ctest DIR [wrapper...]
@@ -43,43 +57,47 @@ run_ctest() { # run_ctest DIR [wrapper...]
   passed=$((passed + total - bad)); failed=$((failed + bad))
 }
 
-echo "== native build"
+stage "native build"
 configure build/native -DAUTORUN_SANITIZE=ON
 cmake --build build/native -j "$JOBS"
-echo "== native tests"
+stage "native tests"
 run_ctest build/native
 
-echo "== animation engine under ThreadSanitizer"
+stage "animation engine under ThreadSanitizer"
 configure build/tsan -DAUTORUN_TSAN=ON
 cmake --build build/tsan -j "$JOBS" --target animation_tsan_tests
 if build/tsan/bin/animation_tsan_tests --gtest_brief=1; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-echo "== linux32 build (core tests as a 32-bit program, run under qemu-i386)"
+stage "linux32 build"
 configure build/linux32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386-linux.cmake
 cmake --build build/linux32 -j "$JOBS" --target core_tests
-echo "== linux32 tests"
+stage "linux32 tests (qemu-i386)"
 run_ctest build/linux32
 
-echo "== win64 build"
+stage "win64 build"
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 cmake --build build/win64 -j "$JOBS"
-echo "== win64 tests (Wine)"
+stage "win64 tests (Wine)"
 if [ -n "${DISPLAY:-}" ]; then
   run_ctest build/win64
 else
   run_ctest build/win64 xvfb-run -a -s "-screen 0 1280x1024x24"
 fi
 
-echo "== win32 build (compile only)"
+stage "win32 build"
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
 cmake --build build/win32 -j "$JOBS"
-echo "== win32 import audit (starts on 95 and NT 3.51)"
+stage "win32 import audit"
 audit=(python3 tests/blackbox/check_imports.py --objdump i686-w64-mingw32-objdump --table tests/blackbox/imports.csv)
 for check in "95 build/win32/bin/Autorun.exe" "xp64 build/win32/bin/vdxrender.exe"; do
   set -- $check
   if "${audit[@]}" --oldest "$1" "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 done
+# The routed import slots run inside the runtime's start-up: kernel32 and the stack only.
+if python3 tests/blackbox/check_routed_imports.py --nm i686-w64-mingw32-nm \
+     build/win32/base/CMakeFiles/autorun_oldimports.dir/OldSystemImports.cpp.obj; then
+  passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
-echo "== fuzz targets (${FUZZ_SECONDS}s each)"
+stage "fuzz targets (${FUZZ_SECONDS}s each)"
 if command -v clang++ >/dev/null; then
   CC=clang CXX=clang++ configure build/fuzz -DAUTORUN_FUZZ=ON
   cmake --build build/fuzz -j "$JOBS"
@@ -98,6 +116,31 @@ if command -v clang++ >/dev/null; then
   done
 fi
 
+stage "32-bit programs in the emulated machine"
+if [ "${AUTORUN_VM32:-1}" = 0 ]; then
+  echo "skipped (AUTORUN_VM32=0)"; failed=$((failed + 1))
+elif ! wait "$image_pid"; then
+  echo "the emulated machine's image could not be built:"; tail -n 40 "$image_log"; failed=$((failed + 1))
+else
+  grep -E '^== (stage|image)' "$image_log" | tail -n 3
+  set +e
+  python3 tests/vm32/run_vm32.py --win32 build/win32 --win64 build/win64 --native-bin build/native/bin \
+    --work build/vm32 2>&1 | tee build/vm32.log
+  set -e
+  line=$(grep -E '^vm32: [0-9]+ passed, [0-9]+ failed' build/vm32.log | tail -n1)
+  if [ -n "$line" ]; then
+    passed=$((passed + $(sed -E 's/vm32: ([0-9]+) passed.*/\1/' <<<"$line")))
+    failed=$((failed + $(sed -E 's/.*passed, ([0-9]+) failed.*/\1/' <<<"$line")))
+  else
+    failed=$((failed + 1))
+  fi
+fi
+stage ""
+
+echo
+echo "stage times:"
+printf '  %s\n' "${stage_times[@]}"
+echo "  total                              $((SECONDS)) s"
 echo
 echo "all: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

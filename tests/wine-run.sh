@@ -12,7 +12,8 @@ if [ -z "${AUTORUN_WINEPREFIX:-}" ]; then
   AUTORUN_WINEPREFIX=$dir/wineprefix
 fi
 export WINEPREFIX=$AUTORUN_WINEPREFIX
-export WINEARCH=win64
+# The emulated 32-bit machine runs these scripts in its 32-bit prefix (WINEARCH=win32).
+export WINEARCH=${WINEARCH:-win64}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko install prompts; they are never needed.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree=;mshtml=}"

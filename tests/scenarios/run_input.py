@@ -55,9 +55,11 @@ sys.path.insert(0, HERE)
 import tones  # noqa: E402
 from run_scenarios import MEDIA_DIRS, Runner, rgb, start_display, windows_path  # noqa: E402
 
-DEFAULT_TIMEOUT = 15.0
+# Every bound is multiplied by AUTORUN_TIME_SCALE: the emulated 32-bit machine runs Wine 3-10 times slower.
+TIME_SCALE = float(os.environ.get("AUTORUN_TIME_SCALE", "1"))
+DEFAULT_TIMEOUT = 15.0 * TIME_SCALE
 # Seconds a player has to end once asked to close, and again once terminated (a loaded machine is slow).
-STOP_TIMEOUT = 20.0
+STOP_TIMEOUT = 20.0 * TIME_SCALE
 # The player's folder and the association of the test document type with the marker (see marker/marker.cpp).
 MARKER_DIR = r"C:\marker"
 MARKER_EXT = ".mkd"
@@ -287,8 +289,12 @@ def read_ppm(data):
 class Session:
     """Runs scripts against one disc: starts the player, sends input, checks marks."""
 
-    def __init__(self, wine, exe, disc, project_file, project, expect=None, shots=None, verbose=False):
+    def __init__(self, wine, exe, disc, project_file, project, expect=None, shots=None, verbose=False,
+                 from_inf=False):
         self.wine, self.exe, self.disc, self.project_file, self.project = wine, exe, disc, project_file, project
+        # Started as Windows starts a disc: no command line, Autorun.inf names the project (a start at another
+        # screen still names it, with the index).
+        self.from_inf = from_inf
         self.expect = expect or {}
         self.shots = shots
         self.verbose = verbose
@@ -317,7 +323,7 @@ class Session:
         env = dict(self.wine.env, ALSA_CONFIG_PATH=self.recording.config,
                    AUTORUN_MARKER_LOG=windows_path(self.marker_log),
                    WINEDEBUG=self.options["trace"] or "-all")
-        args = [windows_path(os.path.join(self.disc, self.project_file))]
+        args = [] if self.from_inf and index is None else [windows_path(os.path.join(self.disc, self.project_file))]
         if index is not None:
             args.append(f"-{index}")
         # The player's own folder is the disc: copy it there as a disc would hold it.
@@ -432,7 +438,7 @@ class Session:
             if self.shots is None:
                 raise Failure(f"mark \"{mark}\" has no expectation in expect.json")
             return self.report(mark)
-        timeout = float(want.get("timeout", DEFAULT_TIMEOUT))
+        timeout = float(want.get("timeout", DEFAULT_TIMEOUT / TIME_SCALE)) * TIME_SCALE
         deadline = time.monotonic() + timeout
         while True:
             problems = self.problems_at(want)
@@ -556,7 +562,7 @@ class Session:
         elif cmd == "screen":
             name = " ".join(args)
             try:
-                self.wait_screen(name, DEFAULT_TIMEOUT if self.shots is None else 6)
+                self.wait_screen(name, DEFAULT_TIMEOUT if self.shots is None else 6 * TIME_SCALE)
             except Failure as e:
                 if self.shots is None or name not in self.project.names:
                     raise
@@ -665,6 +671,7 @@ def main():
     ap.add_argument("--script")
     ap.add_argument("--shots")
     ap.add_argument("--record", help="tour mode: WAV file for everything played")
+    ap.add_argument("--keep-trace", help="tour mode: where to keep the player's Wine trace (option trace)")
     ap.add_argument("cases", nargs="*")
     args = ap.parse_args()
     wine_run = os.path.abspath(args.wine_run)
@@ -720,11 +727,13 @@ def tour(args, wine_run):
         os.makedirs(args.shots, exist_ok=True)
     session = Session(wine, os.path.abspath(args.exe), disc, args.project,
                       Project(args.json or os.path.join(disc, "demo.json"), disc), shots=os.path.abspath(args.shots or "."),
-                      verbose=True)
+                      verbose=True, from_inf=True)
     try:
         with open(args.script) as f:
             session.run_script(f.read().splitlines())
         session.stop()
+        if args.keep_trace:
+            shutil.copy(session.trace_path, args.keep_trace)
         if args.record:
             tones.write_wav_samples(args.record, session.recording.samples())
             print(f"sound: {args.record} ({len(session.recording.samples()) / tones.RATE:.1f} s recorded, "

@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""The 32-bit programs, run: this machine cannot start 32-bit code, so an emulated amd64 machine with 32-bit Wine
+(scripts/vm32/) runs them, in one boot, and this script judges what they did.
+
+  - start-up: the black-box start-up cases (tests/blackbox/test_startup.py) with the 32-bit player;
+  - render: the 32-bit vdxrender over every drawing scenario and every demo screen at 0, 1000 and 2000 ms
+    (--frames 1 3), pixel for pixel the 64-bit vdxrender's pictures, drawn here under the host's Wine;
+  - spline: the random-path table (tests/core/spline_table.h) of the 32-bit build, line for line the 64-bit one's;
+  - input: real-input scenarios (tests/scenarios/run_input.py) with the 32-bit player, sound recorded;
+  - relay: the demo's tour under Windows 95 with the player's calls into the system traced: no wide function
+    that 95/98/Me export only as a failing stub (the allowed ones are listed in docs/old-windows.md).
+Prints one line per check and 'vm32: N passed, M failed'; exit 1 on any failure.
+usage: run_vm32.py --win32 build/win32 --win64 build/win64 --native-bin build/native/bin --work build/vm32"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
+from run_scenarios import MEDIA_DIRS, read_apng, start_display, windows_path  # noqa: E402
+
+INPUT_CASES = ("input-sound-order", "input-press-runs-action")
+STAGES = ("render", "spline", "startup", "input", "relay")
+TIMES = "--frames", "1", "3"  # frames at 0, 1000 and 2000 ms
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, check=True, capture_output=True, text=True, **kw)
+
+
+def make_job(args, job):
+    """The job folder: programs, discs, test scripts, and the list of screens to draw."""
+    shutil.rmtree(job, ignore_errors=True)
+    os.makedirs(os.path.join(job, "bin"))
+    for exe in ("Autorun.exe", "vdxrender.exe", "vdxpack.exe", "spline_table.exe"):
+        shutil.copy(os.path.join(args.win32, "bin", exe), os.path.join(job, "bin", exe))
+    tests = os.path.join(job, "tests")
+    shutil.copytree(os.path.join(ROOT, "tests", "blackbox"), os.path.join(tests, "blackbox"),
+                    ignore=shutil.ignore_patterns("*.csv", "__pycache__"))
+    shutil.copy(os.path.join(ROOT, "tests", "wine-run.sh"), tests)
+    scen = os.path.join(tests, "scenarios")
+    os.makedirs(scen)
+    for f in ("run_input.py", "run_scenarios.py", "tones.py", "input_media.py"):
+        shutil.copy(os.path.join(ROOT, "tests", "scenarios", f), scen)
+    for case in INPUT_CASES:
+        shutil.copytree(os.path.join(ROOT, "tests", "scenarios", case), os.path.join(scen, case))
+    shutil.copytree(os.path.join(ROOT, "tests", "vm32"), os.path.join(tests, "vm32"),
+                    ignore=shutil.ignore_patterns("*.cpp", "CMakeLists.txt", "__pycache__"))
+    os.makedirs(os.path.join(job, "scripts"))
+    for f in ("tone_wav.py", "make_icon.py"):
+        shutil.copy(os.path.join(ROOT, "scripts", f), os.path.join(job, "scripts", f))
+    os.makedirs(os.path.join(job, "demo"))
+    for f in ("tour.txt", "demo.json"):
+        shutil.copy(os.path.join(ROOT, "demo", f), os.path.join(job, "demo", f))
+    with open(os.path.join(job, "input-cases.txt"), "w") as f:
+        f.write("\n".join(INPUT_CASES) + "\n")
+    with open(os.path.join(job, "stages"), "w") as f:
+        f.write("\n".join(args.stages) + "\n")
+    with open(os.path.join(job, "run.sh"), "w") as f:
+        f.write("export AUTORUN_TIME_SCALE=4\nexec python3 /job/tests/vm32/vm_job.py\n")
+
+    vdxpack = os.path.join(args.native_bin, "vdxpack")
+    discs = os.path.join(job, "discs")
+    items = []
+    # The demo disc, as scripts/play.sh makes it.
+    demo = os.path.join(discs, "demo")
+    os.makedirs(demo)
+    run([sys.executable, os.path.join(ROOT, "demo", "make_media.py"), demo])
+    shutil.copy(os.path.join(ROOT, "demo", "Autorun.inf"), demo)
+    shutil.copy(os.path.join(args.win32, "bin", "Autorun.exe"), demo)
+    run([vdxpack, os.path.join(ROOT, "demo", "demo.json"), "-o", os.path.join(demo, "DEMO.VDX")])
+    with open(os.path.join(ROOT, "demo", "demo.json")) as f:
+        screens = len(json.load(f)["m_listScreens"])
+    items += [{"name": f"demo-{i}", "vdx": "demo/DEMO.VDX", "index": i} for i in range(screens)]
+    # Every drawing scenario's screens.
+    scen_src = os.path.join(ROOT, "tests", "scenarios")
+    for case in sorted(os.listdir(scen_src)):
+        folder = os.path.join(scen_src, case)
+        if not os.path.exists(os.path.join(folder, "expect.json")) or os.path.exists(os.path.join(folder, "input.txt")):
+            continue
+        with open(os.path.join(folder, "expect.json")) as f:
+            expect = json.load(f)
+        disc = os.path.join(discs, case.replace("-", "_"))
+        os.makedirs(disc)
+        for sub in MEDIA_DIRS:
+            if os.path.isdir(os.path.join(folder, sub)):
+                shutil.copytree(os.path.join(folder, sub), os.path.join(disc, sub))
+        if os.path.exists(os.path.join(folder, "media.py")):
+            run([sys.executable, os.path.join(folder, "media.py"), disc])
+        project = os.path.normpath(os.path.join(folder, expect.get("project", "project.json")))
+        run([vdxpack, project, "-o", os.path.join(disc, "project.VDX")])
+        indices = sorted({s["index"] for s in expect.get("screens", []) + expect.get("frames", [])})
+        items += [{"name": f"{case}-{i}", "vdx": f"{os.path.basename(disc)}/project.VDX", "index": i}
+                  for i in indices]
+    with open(os.path.join(job, "render.json"), "w") as f:
+        json.dump(items, f, indent=1)
+    return items
+
+
+def render_reference(args, job, items, out):
+    """The 64-bit vdxrender's pictures of the same screens, under the host's Wine."""
+    os.makedirs(out, exist_ok=True)
+    wine_run = os.path.join(ROOT, "tests", "wine-run.sh")
+    env = dict(os.environ, AUTORUN_WINEPREFIX=os.path.join(os.path.abspath(args.win64), "wineprefix"))
+    for item in items:
+        png = os.path.join(out, item["name"] + ".png")
+        subprocess.run([wine_run, os.path.join(args.win64, "bin", "vdxrender.exe"), *TIMES,
+                        windows_path(os.path.join(job, "discs", item["vdx"])), str(item["index"]),
+                        windows_path(png)], env=env, check=True, capture_output=True, timeout=300)
+    with open(os.path.join(out, "spline64.txt"), "w") as f:
+        subprocess.run([wine_run, os.path.join(args.win64, "bin", "spline_table.exe")], env=env, stdout=f,
+                       stderr=subprocess.DEVNULL, check=True, timeout=300)
+
+
+def differing_pixels(a, b):
+    """(frames, pixels) that differ between two animated PNGs' frames, or None when they cannot be compared."""
+    try:
+        fa, fb = read_apng(a), read_apng(b)
+    except (OSError, ValueError) as e:
+        return str(e)
+    if len(fa["images"]) != len(fb["images"]):
+        return f"{len(fa['images'])} frames against {len(fb['images'])}"
+    frames = pixels = 0
+    for ra, rb in zip(fa["images"], fb["images"]):
+        n = sum(pa != pb for rowa, rowb in zip(ra, rb) for pa, pb in zip(rowa, rowb))
+        frames += n > 0
+        pixels += n
+    return f"{pixels} pixels differ in {frames} frames"
+
+
+def allowed_wide_functions():
+    """The wide functions the players may call on 95/98/Me: docs/old-windows.md lists them."""
+    with open(os.path.join(ROOT, "docs", "old-windows.md")) as f:
+        text = f.read()
+    m = re.search(r"<!-- wide-functions -->(.*?)<!-- /wide-functions -->", text, re.S)
+    if not m:
+        raise ValueError("docs/old-windows.md has no list of allowed wide functions")
+    return set(re.findall(r"`(\w+)`", m.group(1)))
+
+
+def judge(args, job, items, out, ref, results):
+    def check(name, ok, detail=""):
+        results.append((name, ok))
+        print(f"{'ok  ' if ok else 'FAIL'} {name}{': ' + detail if detail else ''}", flush=True)
+
+    stages = {}
+    if os.path.exists(os.path.join(out, "stages.txt")):
+        with open(os.path.join(out, "stages.txt")) as f:
+            for line in f:
+                name, seconds, rc = line.split()
+                stages[name] = (float(seconds), int(rc))
+    for name in args.stages:
+        if name not in stages:
+            check(f"vm32.{name}", False, "the stage did not run (see console.log and job.log)")
+    print("vm32 stage times (emulated machine): " +
+          ", ".join(f"{n} {s:.0f}s" for n, (s, _) in stages.items()), flush=True)
+
+    if "render" in stages:
+        same = 0
+        for item in items:
+            a = os.path.join(out, "render", item["name"] + ".png")
+            b = os.path.join(ref, item["name"] + ".png")
+            if not os.path.exists(a):
+                check(f"vm32.render {item['name']}", False, "the 32-bit vdxrender made no picture")
+                continue
+            with open(a, "rb") as fa, open(b, "rb") as fb:
+                if fa.read() == fb.read():
+                    same += 1
+                    continue
+            check(f"vm32.render {item['name']}", False, "differs from the 64-bit picture: " + differing_pixels(a, b))
+        check("vm32.render", same == len(items), f"{same} of {len(items)} screens x 3 times pixel-identical")
+    if "spline" in stages:
+        p32, p64 = os.path.join(out, "spline32.txt"), os.path.join(ref, "spline64.txt")
+        lines32 = open(p32).read().splitlines() if os.path.exists(p32) else []
+        lines64 = open(p64).read().splitlines()
+        diff = [i for i, (a, b) in enumerate(zip(lines32, lines64)) if a != b]
+        check("vm32.spline", lines32 == lines64 and lines64[:1] == ["precision 53"],
+              f"{len(lines64) - 4} random paths, {len(diff) + abs(len(lines32) - len(lines64))} lines differ"
+              + (f" (first: {lines32[diff[0]]!r} against {lines64[diff[0]]!r})" if diff else ""))
+    for name, log in (("startup", "startup.log"), ("input", "input.log")):
+        if name in stages:
+            text = open(os.path.join(out, log), errors="replace").read() if os.path.exists(os.path.join(out, log)) else ""
+            summary = [l for l in text.splitlines() if re.match(r"^(Ran \d+|OK|FAILED|\d+ of \d+)", l)]
+            check(f"vm32.{name}", stages[name][1] == 0, "; ".join(summary) or "no summary")
+            if stages[name][1] != 0:
+                print(text[-6000:], flush=True)
+    if "relay" in stages:
+        calls = {}
+        path = os.path.join(out, "relay-calls.txt")
+        if os.path.exists(path):
+            for line in open(path):
+                name, n = line.split()
+                calls[name] = int(n)
+        allowed = allowed_wide_functions()
+        wide = sorted(n for n in calls if n.split(".")[-1].endswith("W") and n.split(".")[-1] not in allowed)
+        check("vm32.relay.traced", len(calls) > 20 and stages["relay"][1] == 0,
+              f"{len(calls)} system functions called during the tour under Windows 95")
+        check("vm32.relay.wide", not wide and len(calls) > 20,
+              "wide calls not allowed on 95: " + ", ".join(wide) if wide else
+              f"{sum(1 for n in calls if n.endswith('W'))} wide functions called, all allowed")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--win32", required=True)
+    ap.add_argument("--win64", required=True)
+    ap.add_argument("--native-bin", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--stages", nargs="*", default=list(STAGES))
+    args = ap.parse_args()
+    work = os.path.abspath(args.work)
+    job, out, ref = os.path.join(work, "job"), os.path.join(work, "out"), os.path.join(work, "ref64")
+    t0 = time.monotonic()
+    items = make_job(args, job)
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    vm = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "vm32", "run-in-vm.sh"), job, out],
+                          stdout=open(os.path.join(work, "vm.log"), "w"), stderr=subprocess.STDOUT,
+                          env=dict(os.environ, VM32_TIMEOUT=os.environ.get("VM32_TIMEOUT", "1500")))
+    # The 64-bit references are drawn while the emulated machine boots and runs.
+    xvfb = start_display()
+    try:
+        render_reference(args, job, items, ref)
+    finally:
+        if xvfb:
+            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=os.path.join(
+                os.path.abspath(args.win64), "wineprefix")), capture_output=True)
+            xvfb.terminate()
+            xvfb.wait()
+    vm_rc = vm.wait()
+    results = []
+    if vm_rc not in (0, 1):
+        print(f"the emulated machine ended with {vm_rc} (see {work}/vm.log)")
+        print(open(os.path.join(work, "vm.log"), errors="replace").read()[-4000:])
+    judge(args, job, items, out, ref, results)
+    failed = sum(not ok for _, ok in results)
+    print(f"vm32: {len(results) - failed} passed, {failed} failed ({time.monotonic() - t0:.0f} s with the boot)")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Runs inside the emulated 32-bit machine (scripts/vm32/run-in-vm.sh), under its 32-bit Wine: the 32-bit
+programs of the job folder over the checks that run_vm32.py prepared, each stage's output and time written to
+/out. It judges nothing but its own stages' exit codes; run_vm32.py compares the results on the host.
+
+  /job/bin/              Autorun.exe, vdxrender.exe, vdxpack.exe, spline_table.exe (32-bit)
+  /job/render.json       [{"name", "vdx", "index"}]: screens to draw (--frames 1 3: at 0, 1000 and 2000 ms)
+  /job/discs/            the discs they are on, and demo/ (the demo disc)
+  /job/tests/            the test scripts, as in the repository
+  /job/stages            the stages to run, one a line (render, spline, startup, input, relay)"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+JOB = "/job"
+OUT = "/out"
+WINE_RUN = os.path.join(JOB, "tests", "wine-run.sh")
+PREFIX = os.environ.get("WINEPREFIX", "/root/.wine")
+
+
+def uptime():
+    with open("/proc/uptime") as f:
+        return float(f.read().split()[0])
+
+
+def windows(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def log_stage(name, started, rc):
+    with open(os.path.join(OUT, "stages.txt"), "a") as f:
+        f.write(f"{name} {uptime() - started:.1f} {rc}\n")
+
+
+def run(cmd, log, timeout, env=None, cwd=JOB):
+    with open(os.path.join(OUT, log), "ab") as f:
+        f.write(f"$ {' '.join(cmd)}\n".encode())
+        f.flush()
+        try:
+            return subprocess.run(cmd, stdout=f, stderr=subprocess.STDOUT, timeout=timeout, env=env, cwd=cwd,
+                                  stdin=subprocess.DEVNULL).returncode
+        except subprocess.TimeoutExpired:
+            f.write(b"!! timed out\n")
+            return 124
+
+
+def stage_render():
+    os.makedirs(os.path.join(OUT, "render"), exist_ok=True)
+    with open(os.path.join(JOB, "render.json")) as f:
+        items = json.load(f)
+    failed = 0
+    for item in items:
+        out = os.path.join(OUT, "render", item["name"] + ".png")
+        rc = run([WINE_RUN, os.path.join(JOB, "bin", "vdxrender.exe"), "--frames", "1", "3",
+                  windows(os.path.join(JOB, "discs", item["vdx"])), str(item["index"]), windows(out)],
+                 "render.log", 300)
+        failed += rc != 0
+    return 1 if failed else 0
+
+
+def stage_spline():
+    with open(os.path.join(OUT, "spline32.txt"), "wb") as f:
+        return subprocess.run([WINE_RUN, os.path.join(JOB, "bin", "spline_table.exe")], stdout=f,
+                              stderr=subprocess.DEVNULL, timeout=600).returncode
+
+
+def stage_startup():
+    # vdxpack of this machine: the 32-bit Windows tool (a Linux path is a path on drive Z: to it).
+    vdxpack = os.path.join(JOB, "vdxpack")
+    with open(vdxpack, "w") as f:
+        f.write(f'#!/bin/sh\nexec "{WINE_RUN}" "{JOB}/bin/vdxpack.exe" "$@"\n')
+    os.chmod(vdxpack, 0o755)
+    return run([sys.executable, os.path.join(JOB, "tests", "blackbox", "test_startup.py"),
+                "--exe", os.path.join(JOB, "bin", "Autorun.exe"), "--vdxpack", vdxpack, "--build", "/tmp/startup",
+                "--wine-run", WINE_RUN], "startup.log", 1500)
+
+
+def stage_input():
+    with open(os.path.join(JOB, "input-cases.txt")) as f:
+        cases = f.read().split()
+    env = dict(os.environ, AUTORUN_VDXPACK=os.path.join(JOB, "vdxpack"))
+    return run([sys.executable, os.path.join(JOB, "tests", "scenarios", "run_input.py"), "--tools",
+                os.path.join(JOB, "bin"), "--exe", os.path.join(JOB, "bin", "Autorun.exe"), "--wine-run", WINE_RUN,
+                "--prefix", PREFIX, "--work", "/tmp/input", *cases], "input.log", 1500, env=env)
+
+
+def stage_relay():
+    """The demo's tour under Windows 95 with every call the player makes into the system traced."""
+    subprocess.run([WINE_RUN, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayFromInclude", "/d",
+                    "autorun.exe", "/f"], capture_output=True, timeout=120)
+    disc = os.path.join(JOB, "discs", "demo")
+    script = os.path.join("/tmp", "tour95.txt")
+    with open(os.path.join(JOB, "demo", "tour.txt")) as f, open(script, "w") as g:
+        g.write("option version win95\noption trace +relay\n" + f.read())
+    rc = run([sys.executable, os.path.join(JOB, "tests", "scenarios", "run_input.py"), "--exe",
+              os.path.join(disc, "Autorun.exe"), "--disc", disc, "--project", "DEMO.VDX", "--json",
+              os.path.join(JOB, "demo", "demo.json"), "--script", script, "--prefix", PREFIX, "--wine-run", WINE_RUN,
+              "--shots", os.path.join(OUT, "tour"), "--keep-trace", os.path.join("/tmp", "relay.log")],
+             "relay-tour.log", 1500)
+    # Only the calls, one line each: the whole trace holds every argument and return value.
+    calls = {}
+    if os.path.exists("/tmp/relay.log"):
+        with open("/tmp/relay.log", "rb") as f:
+            for line in f:
+                i = line.find(b":Call ")
+                if i < 0:
+                    continue
+                name = line[i + 6:line.find(b"(", i)].decode("ascii", "replace")
+                calls[name] = calls.get(name, 0) + 1
+    with open(os.path.join(OUT, "relay-calls.txt"), "w") as f:
+        for name, n in sorted(calls.items()):
+            f.write(f"{name} {n}\n")
+    return rc
+
+
+STAGES = {"render": stage_render, "spline": stage_spline, "startup": stage_startup, "input": stage_input,
+          "relay": stage_relay}
+
+
+def main():
+    for marker in (".autorun-ready", ".autorun-unmanaged"):
+        open(os.path.join(PREFIX, marker), "a").close()
+    with open(os.path.join(JOB, "stages")) as f:
+        stages = f.read().split()
+    worst = 0
+    for name in stages:
+        started = uptime()
+        try:
+            rc = STAGES[name]()
+        except Exception as e:  # a stage's own fault is its result; the next stage still runs
+            with open(os.path.join(OUT, name + ".log"), "a") as f:
+                f.write(f"!! {type(e).__name__}: {e}\n")
+            rc = 99
+        log_stage(name, started, rc)
+        worst = max(worst, rc)
+        subprocess.run(["wineserver", "-k"], capture_output=True)
+    return 1 if worst else 0
+
+
+if __name__ == "__main__":
+    shutil.rmtree(os.path.join(OUT, "render"), ignore_errors=True)
+    sys.exit(main())
