@@ -28,11 +28,15 @@ std::string FolderOf(std::string_view moduleFile) {
     return slash == std::string_view::npos ? std::string() : std::string(moduleFile.substr(0, slash + 1));
 }
 
+std::string ProgramFile(std::string_view playerFolder, std::string_view target) {
+    std::string file;
+    if (target.find(':') == std::string_view::npos) file = playerFolder;
+    file += target;
+    return file;
+}
+
 std::string ProgramCommandLine(std::string_view playerFolder, std::string_view target, std::string_view parameters) {
-    std::string command = "\"";
-    if (target.find(':') == std::string_view::npos) command += playerFolder;
-    command += target;
-    command += '"';
+    std::string command = "\"" + ProgramFile(playerFolder, target) + '"';
     if (!parameters.empty()) {
         command += ' ';
         command += parameters;

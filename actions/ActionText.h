@@ -26,8 +26,12 @@ bool PassesParameters(int code);
 // The directory of a module file name: everything up to and including the last '\' (empty without one).
 std::string FolderOf(std::string_view moduleFile);
 
-// The text WinExec runs for a program start: the target quoted, taken from the player's folder unless it
-// holds a ':' anywhere, then a blank and the parameters when there are any.
+// The file a program start runs: the whole target (no arguments are split off it; they belong in the
+// parameters), taken from the player's folder unless it holds a ':' anywhere.
+std::string ProgramFile(std::string_view playerFolder, std::string_view target);
+
+// The text WinExec runs for a program start: ProgramFile quoted, then a blank and the parameters when there
+// are any.
 std::string ProgramCommandLine(std::string_view playerFolder, std::string_view target, std::string_view parameters);
 
 // The extension of a path (after the last '.' of its last name), empty when it has none.

@@ -38,7 +38,9 @@ std::string RunProgram(const std::string& target, const std::string& parameters)
 void OpenPlayerFolder(HWND wnd) {
     const std::string folder = PlayerFolder();
     if (folder.empty()) return;
-    ShellOpen(wnd, nullptr, nullptr, folder.c_str());
+    // The folder is the file to open: the shell opens a folder so everywhere, while a call with no file
+    // opens nothing under some shells (Wine's answers error 11).
+    ShellOpen(wnd, folder.c_str(), nullptr, folder.c_str());
 }
 
 void OpenDocument(HWND wnd, const std::string& target, const std::string& parameters) {

@@ -11,7 +11,7 @@ std::string PlayerFolder();
 // Starts `target` with `parameters` through WinExec (see actions::ProgramCommandLine); returns the text run.
 std::string RunProgram(const std::string& target, const std::string& parameters);
 
-// Opens the player's folder in a shell window.
+// Opens the player's folder in a shell window (the folder given as the file to open, and as working directory).
 void OpenPlayerFolder(HWND wnd);
 
 // Opens `target` with its associated program ("open"), with `parameters` (may be empty), `target` also

@@ -1,12 +1,15 @@
 // The publisher's checks of a project and its media, shared by vdxcheck and vdxdisc.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "actions/ActionText.h"
 #include "document/Archive.h"
 #include "document/MediaTable.h"
 #include "document/Project.h"
@@ -15,27 +18,44 @@
 
 namespace projectcheck {
 
-
 // Action codes that change the screen, and those that start an animation.
 constexpr int32_t ACTION_PREVIOUS = 1, ACTION_NEXT = 2, ACTION_GO_TO = 6, ACTION_ANIMATE = 10, ACTION_ANIMATE2 = 11;
 // Kinds whose action can run: buttons (clicked) and animated objects (when their animation ends).
 constexpr int32_t KIND_BUTTON = 3, KIND_PATH = 5, KIND_ANI_ICON = 6;
 
+inline bool ActionCanRun(const CGraphicObjectRecord& o) {
+    return o.m_nKind == KIND_BUTTON || o.m_nKind == KIND_PATH || o.m_nKind == KIND_ANI_ICON;
+}
+
+// An error refuses the disc: something the player names is missing or would do the wrong thing. A warning
+// is a likely slip that leaves the player working.
+enum class Severity { Error, Warning };
+
+// Screen and object by position (screen -1: the project itself); the object by its index in its screen.
 struct MediaEntry {
     int screen;
-    std::optional<int32_t> object;
+    std::optional<int> object;
     std::string field, name, path;
     bool ok = false;
     int width = 0, height = 0;
 };
 
 struct Finding {
+    Severity severity;
     int screen;
-    std::optional<int32_t> object;
-    std::string problem;
+    std::optional<int> object;
+    std::string field;       // the stored field at fault, empty when the finding is about the whole record
+    std::string problem;     // one sentence, starting with the field when there is one
+    std::string suggestion;  // an existing name close to a misspelled one, or empty
 };
 
 inline std::string Quoted(const std::string& ansi) { return "\"" + AnsiToUtf8(ansi) + "\""; }
+
+inline std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
 
 inline std::string KindWords(MediaKind kind) {
     switch (kind) {
@@ -48,41 +68,196 @@ inline std::string KindWords(MediaKind kind) {
     }
 }
 
-// Every check of one project, its media looked up in `folder` (the project file's folder).
+// The object's role in words (m_nKind).
+inline std::string ObjectKindWords(int32_t kind) {
+    switch (kind) {
+        case 1: return "region part";
+        case 2: return "drawn";
+        case 3: return "button";
+        case 4: return "pop-up";
+        case 5: return "motion path";
+        case 6: return "animated icon";
+        default: return "kind " + std::to_string(kind);
+    }
+}
+
+// What a reader recognises an object by: its text, or its picture or animation file; empty for shapes.
+inline std::string ObjectLabel(const CGraphicObjectRecord& o) {
+    std::string label;
+    switch (o.m_classId) {
+        case ArchiveClass::GraphicImage: label = o.m_strPicture; break;
+        case ArchiveClass::GraphicAniIcon: label = o.m_strAniFile; break;
+        case ArchiveClass::GraphicText: label = o.m_strText; break;
+        case ArchiveClass::ControlButton: label = o.m_strText.empty() ? o.m_strPicture : o.m_strText; break;
+        default: break;
+    }
+    for (char& c : label)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    constexpr size_t kMax = 32;
+    if (label.size() > kMax) label = label.substr(0, kMax) + "...";
+    return AnsiToUtf8(label);
+}
+
+// "screen 0 "Start", object 2 (CControlButton, button, "Quit", id 4)"; "project" for the project itself.
+inline std::string Where(const CAutorunDocRecord& doc, int screen, std::optional<int> object) {
+    if (screen < 0 || size_t(screen) >= doc.m_listScreens.size()) return "project";
+    const CViewObjectRecord& s = doc.m_listScreens[size_t(screen)];
+    std::string where = "screen " + std::to_string(screen) + " " + Quoted(s.m_strName);
+    if (!object || size_t(*object) >= s.m_listObjects.size()) return where;
+    const CGraphicObjectRecord& o = s.m_listObjects[size_t(*object)];
+    where += ", object " + std::to_string(*object) + " (" + std::string(ArchiveClassName(o.m_classId)) + ", " +
+             ObjectKindWords(o.m_nKind);
+    if (const std::string label = ObjectLabel(o); !label.empty()) where += ", \"" + label + "\"";
+    if (o.m_nID != -1) where += ", id " + std::to_string(o.m_nID);
+    return where + ")";
+}
+
+inline std::string FindingLine(const CAutorunDocRecord& doc, const Finding& f) {
+    return std::string(f.severity == Severity::Error ? "error: " : "warning: ") + Where(doc, f.screen, f.object) +
+           ": " + f.problem;
+}
+
+inline size_t CountOf(const std::vector<Finding>& findings, Severity severity) {
+    return size_t(std::count_if(findings.begin(), findings.end(),
+                                [&](const Finding& f) { return f.severity == severity; }));
+}
+
+// Edit distance (insertions, deletions, substitutions) of two names.
+inline size_t EditDistance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The existing file or folder a name designates, as this process can open it: matched without regard to
+// letter case off Windows, as the disc will answer. "" when there is none (or for a drive name off Windows).
+inline std::string LocateEntry(const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+#ifdef _WIN32
+    return fs::exists(name, ec) ? name : std::string();
+#else
+    if (name.empty() || HasDrivePart(name)) return {};
+    std::string path = IsSeparator(name[0]) ? "/" : "";
+    size_t i = 0;
+    while (i < name.size()) {
+        size_t end = i;
+        while (end < name.size() && !IsSeparator(name[end])) ++end;
+        const std::string component = name.substr(i, end - i);
+        i = end + 1;
+        if (component.empty()) continue;
+        std::string candidate = path + (path.empty() || path.back() == '/' ? "" : "/") + component;
+        if (!fs::exists(candidate, ec)) {
+            std::string match;
+            for (const auto& e : fs::directory_iterator(path.empty() ? "." : path, ec))
+                if (Lower(e.path().filename().string()) == Lower(component)) match = e.path().filename().string();
+            if (match.empty()) return {};
+            candidate = path + (path.empty() || path.back() == '/' ? "" : "/") + match;
+        }
+        path = std::move(candidate);
+    }
+    return path;
+#endif
+}
+
+// Every check of one project, its media looked up in `folder` (the project file's folder). The player is
+// taken to lie beside the project file, as on a disc: programs and documents of actions are found there.
 class Checker {
 public:
     Checker(const CAutorunDocRecord& doc, std::string folder) : doc_(doc), folder_(std::move(folder)) {}
 
     void Run() {
-        if (doc_.m_listScreens.empty()) findings_.push_back({-1, std::nullopt, "the project has no screens"});
+        if (doc_.m_listScreens.empty()) Report(Severity::Error, -1, std::nullopt, "", "the project has no screens");
+        CheckIcon();
         for (size_t s = 0; s < doc_.m_listScreens.size(); ++s) CheckScreen(int(s), doc_.m_listScreens[s]);
+        CheckScreenNames();
         CheckReachable();
     }
 
     const std::vector<MediaEntry>& Media() const { return media_; }
     const std::vector<Finding>& Findings() const { return findings_; }
+    size_t Errors() const { return CountOf(findings_, Severity::Error); }
+    // The files and folders that actions start from the disc, as found here: they belong on the disc.
+    const std::vector<std::string>& ActionFiles() const { return actionFiles_; }
 
 private:
-    void CheckName(int screen, std::optional<int32_t> object, const std::string& field, const std::string& stored,
+    // A resolved name as the publisher sees it on the disc: relative to the project folder, in the stored
+    // names' form ("Pictures\\" and the name as stored).
+    std::string DiscPath(const std::string& resolved) const {
+        return AnsiToUtf8(resolved.compare(0, folder_.size(), folder_) == 0 ? resolved.substr(folder_.size()) : resolved);
+    }
+
+    // The stored name with its last component replaced by the nearest existing name of its folder (any letter
+    // case; only a close one, and only files `fits` accepts); empty when there is none.
+    static std::string Nearest(const std::string& stored, const std::string& resolved,
+                               bool (*fits)(const std::string& file, MediaKind kind), MediaKind kind) {
+        const size_t cut = resolved.find_last_of("\\/");
+        const std::string dir = LocateEntry(cut == std::string::npos ? "." : resolved.substr(0, cut + 1));
+        const std::string wanted = Lower(resolved.substr(cut == std::string::npos ? 0 : cut + 1));
+        if (dir.empty() || wanted.empty()) return {};
+        const size_t limit = std::min<size_t>(3, std::max<size_t>(1, wanted.size() / 4));
+        std::string best;
+        size_t bestDistance = limit + 1;
+        std::error_code ec;
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        for (const std::string& name : names) {
+            if (!fits(dir + "/" + name, kind)) continue;
+            const size_t d = EditDistance(wanted, Lower(name));
+            if (d > 0 && d < bestDistance) {
+                bestDistance = d;
+                best = name;
+            }
+        }
+        if (best.empty()) return {};
+        const size_t storedCut = stored.find_last_of("\\/");
+        return (storedCut == std::string::npos ? std::string() : stored.substr(0, storedCut + 1)) + best;
+    }
+
+    static bool FitsKind(const std::string& file, MediaKind kind) { return IsMediaFile(file, kind); }
+    static bool AnyEntry(const std::string& file, MediaKind) { return !LocateEntry(file).empty(); }
+
+    // "names no file (looked for X)", with the nearest existing name when one is close.
+    void ReportMissing(Severity severity, int screen, std::optional<int> object, const std::string& field,
+                       const std::string& what, const std::string& stored, const std::string& resolved,
+                       const std::string& how, bool (*fits)(const std::string&, MediaKind), MediaKind kind) {
+        std::string problem = what + " names no file (looked for " + DiscPath(resolved) + how + ")";
+        const std::string near = Nearest(stored, resolved, fits, kind);
+        if (!near.empty()) problem += "; did you mean " + AnsiToUtf8(near) + "?";
+        Report(severity, screen, object, field, problem, near);
+    }
+
+    void CheckName(int screen, std::optional<int> object, const std::string& field, const std::string& stored,
                    MediaKind kind, std::string_view folderName) {
-        MediaEntry e{screen, object, field, stored};
+        MediaEntry e{screen, object, field, stored, {}};
         std::string resolved = stored;
         ResolvePath(MediaFolder(folder_, folderName), stored, resolved);
-        std::string what = field + " " + Quoted(stored);
+        const std::string what = field + " " + Quoted(stored);
         if (!IsMediaFile(resolved, kind)) {
-            std::string problem;
-#ifndef _WIN32
-            if (HasDrivePart(resolved))
-                problem = what + " names a file on drive " + resolved.substr(0, 2) + ", which cannot be checked here";
-#endif
-            if (problem.empty()) {
-                if (!LocateFile(resolved).empty())
-                    problem = what + " is not " + KindWords(kind);
-                else
-                    problem = what + " names no file (looked for " + Quoted(resolved) + ")";
-            }
-            findings_.push_back({screen, object, problem});
             media_.push_back(e);
+#ifndef _WIN32
+            if (HasDrivePart(resolved)) {
+                Report(Severity::Error, screen, object, field,
+                       what + " names a file on drive " + resolved.substr(0, 2) + ", which cannot be checked here");
+                return;
+            }
+#endif
+            if (!LocateFile(resolved).empty())
+                Report(Severity::Error, screen, object, field, what + " is not " + KindWords(kind));
+            else
+                ReportMissing(Severity::Error, screen, object, field, what, stored, resolved, "", FitsKind, kind);
             return;
         }
         // The file as found on this system (off Windows: a real path, letter case as on the disc, not the
@@ -98,7 +273,7 @@ private:
                 e.height = pic.dib.height();
             } else {
                 e.ok = false;
-                findings_.push_back({screen, object, what + " cannot be decoded: " + pic.error});
+                Report(Severity::Error, screen, object, field, what + " cannot be decoded: " + pic.error);
             }
         } else if (kind == MediaKind::AnimatedCursor) {
             std::vector<uint8_t> bytes;
@@ -108,7 +283,7 @@ private:
                 FrameSize(ani, e.width, e.height);
             } else {
                 e.ok = false;
-                findings_.push_back({screen, object, what + " cannot be read as an animated cursor: " + error});
+                Report(Severity::Error, screen, object, field, what + " cannot be read as an animated cursor: " + error);
             }
         }
         media_.push_back(e);
@@ -124,45 +299,184 @@ private:
         }
     }
 
+    // The windows' icon: from the Pictures folder unless it has a drive; the system takes the first icon of an
+    // icon file, a program or a library.
+    void CheckIcon() {
+        const std::string& stored = doc_.m_strIconFile;
+        if (stored.empty()) return;
+        const std::string field = "m_strIconFile", what = field + " " + Quoted(stored);
+        std::string resolved;
+        ResolvePath(GetPicturesFolder(folder_), stored, resolved);
+        MediaEntry e{-1, std::nullopt, field, stored, {}};
+#ifndef _WIN32
+        if (HasDrivePart(resolved)) {
+            media_.push_back(e);
+            Report(Severity::Error, -1, std::nullopt, field,
+                   what + " names a file on drive " + resolved.substr(0, 2) + ", which cannot be checked here");
+            return;
+        }
+#endif
+        const std::string file = LocateFile(resolved);
+        if (file.empty()) {
+            media_.push_back(e);
+            ReportMissing(Severity::Error, -1, std::nullopt, field, what, stored, resolved, "", FitsKind,
+                          MediaKind::Any);
+            return;
+        }
+        e.path = file;
+        e.ok = true;
+        if (Lower(std::string(LastExtension(resolved))) == "ico") {
+            std::vector<uint8_t> bytes;
+            std::string error;
+            auto dir = ReadWholeFile(file, bytes, &error) ? ParseIconDirectory(bytes, &error) : std::nullopt;
+            if (dir && dir->type == 1 && !dir->entries.empty()) {
+                e.width = dir->entries.front().width ? dir->entries.front().width : 256;
+                e.height = dir->entries.front().height ? dir->entries.front().height : 256;
+            } else {
+                e.ok = false;
+                Report(Severity::Error, -1, std::nullopt, field,
+                       what + " holds no icon" + (error.empty() ? std::string() : ": " + error));
+            }
+        }
+        media_.push_back(e);
+    }
+
+    // The file behind "run a program" and "open a document", found as the player finds it. Programs come from
+    // the player's folder (the disc root, where the project lies) unless the target holds a ':'; documents
+    // are opened as given, relative to the current folder, which is the disc root when the disc starts.
+    void CheckActionTarget(int s, int index, const CGraphicObjectRecord& o) {
+        const actions::Effect effect = actions::EffectOf(o.m_nAction);
+        const bool program = effect == actions::Effect::RunProgram;
+        if (!program && effect != actions::Effect::OpenDocument) return;
+        const std::string field = "m_strTarget", what = field + " " + Quoted(o.m_strTarget);
+        const std::string verb = program ? " (a program to run)" : " (a document to open)";
+        if (o.m_strTarget.empty()) {
+            Report(Severity::Error, s, index, field,
+                   std::string("m_strTarget is empty: m_nAction ") + std::to_string(o.m_nAction) + (program ? " runs a program" : " opens a document") + " it names");
+            return;
+        }
+        const std::string& target = o.m_strTarget;
+        const size_t colon = target.find(':');
+        if (colon != std::string::npos) {
+            // A drive is another disc or the user's machine; anything else before a ':' is a protocol (a web
+            // address) that the shell hands to its program.
+            if (HasDrivePart(target))
+                Report(Severity::Warning, s, index, field,
+                       what + verb + " names a file on drive " + target.substr(0, 2) + ", which cannot be checked here");
+            return;
+        }
+        const std::string resolved = program ? actions::ProgramFile(folder_, target) : folder_ + target;
+        std::string found = program ? LocateFile(resolved) : LocateEntry(resolved);
+        // The system adds ".exe" to a program name without an extension.
+        if (found.empty() && program && LastExtension(target).empty()) found = LocateFile(resolved + ".exe");
+        if (!found.empty()) {
+            actionFiles_.push_back(found);
+            return;
+        }
+        std::string how = program ? " beside the player" : "";
+        // The whole target is one file name; arguments written into it make the player look for a file
+        // that does not exist.
+        if (const size_t blank = target.find(' '); blank != std::string::npos) {
+            const std::string first = target.substr(0, blank);
+            if (!LocateFile(program ? actions::ProgramFile(folder_, first) : folder_ + first).empty())
+                how += "; the whole target is the file name: put \"" + AnsiToUtf8(target.substr(blank + 1)) +
+                       "\" in m_strParameters";
+        }
+        ReportMissing(Severity::Error, s, index, field, what + verb, target, resolved, how,
+                      program ? FitsKind : AnyEntry, MediaKind::Any);
+    }
+
     void CheckScreen(int s, const CViewObjectRecord& screen) {
         for (const ScreenMediaField& f : ScreenMediaFields())
             if (!(screen.*f.name).empty())
                 CheckName(s, std::nullopt, std::string(f.field), screen.*f.name, f.kind, f.folder);
 
-        std::set<int32_t> ids;
-        for (const CGraphicObjectRecord& o : screen.m_listObjects) ids.insert(o.m_nID);
-        auto missing = [&](int32_t id) { return id != -1 && !ids.count(id); };
+        std::map<int32_t, int> firstWithId;  // id -> index of the first object that has it
+        for (size_t i = 0; i < screen.m_listObjects.size(); ++i)
+            firstWithId.emplace(screen.m_listObjects[i].m_nID, int(i));
+        auto missing = [&](int32_t id) { return id != -1 && !firstWithId.count(id); };
+        std::set<int32_t> referenced;  // ids another object looks up
 
-        for (const CGraphicObjectRecord& o : screen.m_listObjects) {
-            const int32_t id = o.m_nID;
+        for (size_t i = 0; i < screen.m_listObjects.size(); ++i) {
+            const CGraphicObjectRecord& o = screen.m_listObjects[i];
+            const int index = int(i);
             for (const ObjectMediaField& f : ObjectMediaFields(o.m_classId))
-                if (IsMediaNameInUse(o, f)) CheckName(s, id, std::string(f.field), o.*f.name, f.kind, f.folder);
+                if (IsMediaNameInUse(o, f)) CheckName(s, index, std::string(f.field), o.*f.name, f.kind, f.folder);
 
             if (o.m_classId == ArchiveClass::GraphicSpline) {
                 // The last node starts no segment: its sound and object are never used.
-                for (size_t i = 0; i + 1 < o.m_pNodes.size(); ++i) {
-                    const CNodeSplineRecord& node = o.m_pNodes[i];
-                    const std::string prefix = "m_pNodes[" + std::to_string(i) + "].";
+                for (size_t n = 0; n + 1 < o.m_pNodes.size(); ++n) {
+                    const CNodeSplineRecord& node = o.m_pNodes[n];
+                    const std::string prefix = "m_pNodes[" + std::to_string(n) + "].";
                     if (!node.m_strSound.empty())
-                        CheckName(s, id, prefix + std::string(kNodeSoundField), node.m_strSound, kNodeSoundKind,
+                        CheckName(s, index, prefix + std::string(kNodeSoundField), node.m_strSound, kNodeSoundKind,
                                   kNodeSoundFolder);
+                    referenced.insert(node.m_nObjectID);
                     if (missing(node.m_nObjectID))
-                        Report(s, id, prefix + "m_nObjectID " + std::to_string(node.m_nObjectID) +
-                                          " names no object on this screen");
+                        Report(Severity::Error, s, index, prefix + "m_nObjectID",
+                               prefix + "m_nObjectID " + std::to_string(node.m_nObjectID) +
+                                   " names no object on this screen");
                 }
             }
-            if (o.m_nKind == KIND_BUTTON && missing(o.m_nPopupID))
-                Report(s, id, "m_nPopupID " + std::to_string(o.m_nPopupID) + " names no object on this screen");
-            if ((o.m_nAction == ACTION_ANIMATE || o.m_nAction == ACTION_ANIMATE2) && missing(o.m_nAnimationID))
-                Report(s, id,
-                       "m_nAnimationID " + std::to_string(o.m_nAnimationID) + " names no object on this screen");
+            if (o.m_nKind == KIND_BUTTON) {
+                referenced.insert(o.m_nPopupID);
+                if (missing(o.m_nPopupID))
+                    Report(Severity::Error, s, index, "m_nPopupID",
+                           "m_nPopupID " + std::to_string(o.m_nPopupID) + " names no object on this screen");
+            }
+            if (!ActionCanRun(o)) continue;
+            if (o.m_nAction == 0 && o.m_nKind == KIND_BUTTON)
+                Report(Severity::Warning, s, index, "m_nAction", "the button has no action (m_nAction 0)");
+            else if (o.m_nAction != 0 && actions::EffectOf(o.m_nAction) == actions::Effect::None)
+                Report(Severity::Warning, s, index, "m_nAction",
+                       "m_nAction " + std::to_string(o.m_nAction) + " is no action (1 to 11): the player does nothing");
+            if (o.m_nAction == ACTION_ANIMATE || o.m_nAction == ACTION_ANIMATE2) {
+                referenced.insert(o.m_nAnimationID);
+                if (missing(o.m_nAnimationID))
+                    Report(Severity::Error, s, index, "m_nAnimationID",
+                           "m_nAnimationID " + std::to_string(o.m_nAnimationID) + " names no object on this screen");
+            }
             if (o.m_nAction == ACTION_GO_TO && FindScreenByName(doc_.m_listScreens, o.m_strTarget) < 0)
-                Report(s, id, "m_strTarget " + Quoted(o.m_strTarget) + " names no screen");
+                Report(Severity::Error, s, index, "m_strTarget", "m_strTarget " + Quoted(o.m_strTarget) + " names no screen");
+            CheckActionTarget(s, index, o);
+        }
+
+        // The player looks objects up by id from the front of the list: a second object with the same id is
+        // never found, which matters when something looks that id up.
+        for (size_t i = 0; i < screen.m_listObjects.size(); ++i) {
+            const int32_t id = screen.m_listObjects[i].m_nID;
+            if (id == -1) continue;
+            const int first = firstWithId[id];
+            if (first == int(i)) continue;
+            const bool used = referenced.count(id) > 0;
+            Report(used ? Severity::Error : Severity::Warning, s, int(i), "m_nID",
+                   "m_nID " + std::to_string(id) + " is also the id of object " + std::to_string(first) +
+                       (used ? ", and the pop-up, animation or path node that names it reaches only that one"
+                             : ": only the first is found by its id"));
         }
     }
 
-    void Report(int screen, int32_t object, std::string problem) {
-        findings_.push_back({screen, object, std::move(problem)});
+    // The go-to by name finds the first screen of a name: a later one of the same name is reached by name
+    // never.
+    void CheckScreenNames() {
+        std::set<std::string> goTo;
+        for (const CViewObjectRecord& screen : doc_.m_listScreens)
+            for (const CGraphicObjectRecord& o : screen.m_listObjects)
+                if (ActionCanRun(o) && o.m_nAction == ACTION_GO_TO) goTo.insert(o.m_strTarget);
+        for (size_t s = 0; s < doc_.m_listScreens.size(); ++s) {
+            const std::string& name = doc_.m_listScreens[s].m_strName;
+            const int first = FindScreenByName(doc_.m_listScreens, name);
+            if (first == int(s)) continue;
+            const bool used = goTo.count(name) > 0;
+            Report(used ? Severity::Error : Severity::Warning, int(s), std::nullopt, "m_strName",
+                   "m_strName " + Quoted(name) + " is also the name of screen " + std::to_string(first) +
+                       (used ? ", and a go-to by that name reaches only that one" : ""));
+        }
+    }
+
+    void Report(Severity severity, int screen, std::optional<int> object, std::string field, std::string problem,
+                std::string suggestion = {}) {
+        findings_.push_back({severity, screen, object, std::move(field), std::move(problem), std::move(suggestion)});
     }
 
     // Screens reached from the first one through the actions that can run.
@@ -178,7 +492,7 @@ private:
             const int s = pending.back();
             pending.pop_back();
             for (const CGraphicObjectRecord& o : doc_.m_listScreens[size_t(s)].m_listObjects) {
-                if (o.m_nKind != KIND_BUTTON && o.m_nKind != KIND_PATH && o.m_nKind != KIND_ANI_ICON) continue;
+                if (!ActionCanRun(o)) continue;
                 int target = -1;
                 if (o.m_nAction == ACTION_PREVIOUS) target = s - 1;
                 if (o.m_nAction == ACTION_NEXT) target = s + 1;
@@ -190,14 +504,23 @@ private:
             }
         }
         for (int s = 1; s < n; ++s)
-            if (!reached[size_t(s)]) findings_.push_back({s, std::nullopt, "no action leads to this screen"});
+            if (!reached[size_t(s)]) Report(Severity::Error, s, std::nullopt, "", "no action leads to this screen");
     }
 
     const CAutorunDocRecord& doc_;
     std::string folder_;
     std::vector<MediaEntry> media_;
     std::vector<Finding> findings_;
+    std::vector<std::string> actionFiles_;
 };
+
+// "12 media names checked, 1 error, 2 warnings".
+inline std::string Summary(const Checker& c) {
+    const size_t errors = c.Errors(), warnings = c.Findings().size() - errors;
+    return std::to_string(c.Media().size()) + " media names checked, " + std::to_string(errors) +
+           (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
+           (warnings == 1 ? " warning" : " warnings");
+}
 
 // Reads and parses a project file as the player would. On failure returns 2 with `error` a sentence for the
 // user; 0 otherwise.

@@ -1,9 +1,13 @@
 // vdxcheck [--json] PROJECT.VDX: the publisher's check before burning a disc. Resolves every media name
-// of every screen and object as the player does (Windows path rules; off Windows the names are matched
-// without regard to case, as on a disc), decodes every picture and animated cursor, and reports what is
-// broken: missing or wrong-kind media, undecodable pictures, pop-up, animation and node ids that name no
-// object on their screen, go-to-screen targets that name no screen, and screens no action can reach.
-// Exit codes: 0 nothing broken, 1 something is, 2 usage error or a file the player refuses.
+// of every screen and object, the windows' icon and the files behind "run a program" and "open a document"
+// as the player does (Windows path rules; off Windows the names are matched without regard to case, as on a
+// disc), decodes every picture and animated cursor, and reports what is broken: missing or wrong-kind media
+// and action targets (with the nearest existing name when one is close), undecodable pictures, pop-up,
+// animation and node ids that name no object on their screen, go-to-screen targets that name no screen,
+// screens no action can reach; and as warnings the likely slips: unknown action codes, buttons without an
+// action, ids and screen names used twice (errors when something looks them up).
+// Every finding names its screen (index, name) and object (index, class, kind, text or picture, id).
+// Exit codes: 0 no errors (warnings may be printed), 1 errors, 2 usage error or a file the player refuses.
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -22,39 +26,53 @@ using json = nlohmann::json;
 using projectcheck::Checker;
 using projectcheck::Finding;
 using projectcheck::MediaEntry;
-using projectcheck::Quoted;
+using projectcheck::Severity;
 
-json Id(const std::optional<int32_t>& id) { return id ? json(*id) : json(nullptr); }
+json ScreenJson(const CAutorunDocRecord& doc, int screen) {
+    if (screen < 0) return nullptr;
+    return {{"index", screen}, {"name", AnsiToUtf8(doc.m_listScreens[size_t(screen)].m_strName)}};
+}
 
-void PrintJson(const Checker& c) {
+json ObjectJson(const CAutorunDocRecord& doc, int screen, const std::optional<int>& object) {
+    if (screen < 0 || !object) return nullptr;
+    const CGraphicObjectRecord& o = doc.m_listScreens[size_t(screen)].m_listObjects[size_t(*object)];
+    json j = {{"index", *object}, {"class", std::string(ArchiveClassName(o.m_classId))}, {"kind", o.m_nKind}};
+    if (const std::string label = projectcheck::ObjectLabel(o); !label.empty()) j["label"] = label;
+    j["id"] = o.m_nID == -1 ? json(nullptr) : json(o.m_nID);
+    return j;
+}
+
+void PrintJson(const Checker& c, const CAutorunDocRecord& doc) {
     json media = json::array(), findings = json::array();
     for (const MediaEntry& e : c.Media()) {
-        json j = {{"screen", e.screen},      {"object", Id(e.object)}, {"field", e.field},
-                  {"name", AnsiToUtf8(e.name)}, {"path", AnsiToUtf8(e.path)}, {"ok", e.ok}};
+        json j = {{"screen", ScreenJson(doc, e.screen)},
+                  {"object", ObjectJson(doc, e.screen, e.object)},
+                  {"field", e.field},
+                  {"name", AnsiToUtf8(e.name)},
+                  {"path", AnsiToUtf8(e.path)},
+                  {"ok", e.ok}};
         if (e.width || e.height) {
             j["width"] = e.width;
             j["height"] = e.height;
         }
         media.push_back(j);
     }
-    for (const Finding& f : c.Findings())
-        findings.push_back({{"screen", f.screen < 0 ? json(nullptr) : json(f.screen)},
-                            {"object", Id(f.object)},
-                            {"problem", f.problem}});
+    for (const Finding& f : c.Findings()) {
+        json j = {{"severity", f.severity == Severity::Error ? "error" : "warning"},
+                  {"screen", ScreenJson(doc, f.screen)},
+                  {"object", ObjectJson(doc, f.screen, f.object)},
+                  {"field", f.field.empty() ? json(nullptr) : json(f.field)},
+                  {"problem", f.problem},
+                  {"line", projectcheck::FindingLine(doc, f)}};
+        if (!f.suggestion.empty()) j["suggestion"] = AnsiToUtf8(f.suggestion);
+        findings.push_back(j);
+    }
     std::cout << json{{"media", media}, {"findings", findings}}.dump(2) << "\n";
 }
 
 void PrintText(const Checker& c, const CAutorunDocRecord& doc) {
-    for (const Finding& f : c.Findings()) {
-        std::string where = "project";
-        if (f.screen >= 0) {
-            where = "screen " + std::to_string(f.screen) + " " + Quoted(doc.m_listScreens[size_t(f.screen)].m_strName);
-            if (f.object) where += ", object " + std::to_string(*f.object);
-        }
-        std::cout << where << ": " << f.problem << "\n";
-    }
-    std::cout << c.Media().size() << " media names checked, " << c.Findings().size()
-              << (c.Findings().size() == 1 ? " problem" : " problems") << "\n";
+    for (const Finding& f : c.Findings()) std::cout << projectcheck::FindingLine(doc, f) << "\n";
+    std::cout << projectcheck::Summary(c) << "\n";
 }
 
 }  // namespace
@@ -76,10 +94,10 @@ int main(int argc, char** argv) {
     Checker checker(result.doc, projectcheck::ProjectFolderOf(path));
     checker.Run();
     if (asJson)
-        PrintJson(checker);
+        PrintJson(checker, result.doc);
     else
         PrintText(checker, result.doc);
     std::cout.flush();
     if (!std::cout) return 2;
-    return checker.Findings().empty() ? 0 : 1;
+    return checker.Errors() == 0 ? 0 : 1;
 }

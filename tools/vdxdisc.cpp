@@ -1,13 +1,19 @@
-// vdxdisc PROJECT_FOLDER -o DISC.iso [--label NAME] [--player 32|64] [--player-exe PATH] [--force]
-// The image a publisher burns: checks the project as vdxcheck does (a broken one is refused with its findings
-// unless --force), writes Autorun.inf (open, icon, Project), adds the chosen player as Autorun.exe and every
-// file and folder of the project folder, and makes an ISO 9660 image with Joliet names through xorriso.
-// Names the oldest systems could not read back as stored are refused with their paths: longer than Joliet's
-// 64 characters, characters Joliet forbids, or two names of one folder that are the same on the disc (Windows
-// compares names without case, and Joliet cuts them at 64).
+// vdxdisc PROJECT_FOLDER -o DISC.iso [--label NAME] [--player 32|64] [--player-exe PATH] [--include PATH]...
+//         [--icon FILE.ico] [--force] [--verbose]
+// The image a publisher burns: checks the project as vdxcheck does (a project with errors is refused with its
+// findings unless --force; warnings are printed), writes Autorun.inf (open, icon, Project), and makes an ISO
+// 9660 image with Joliet names through xorriso of what the player uses: the chosen player as Autorun.exe, the
+// project file, the media folders (Pictures, Sounds, Texts, Cursors), the programs and documents that actions
+// start from the disc (a file at the root alone; one in a folder with its whole top-level folder, which an
+// installer needs beside it), the --icon file, and every --include PATH of the folder. What it leaves out is
+// listed. Names the oldest systems could not read back as stored are refused with their paths, --force or not:
+// longer than Joliet's 64 characters, characters Joliet forbids, or two names of one folder that are the same
+// on the disc (Windows compares names without case, and Joliet cuts them at 64).
 // The player is taken from --player-exe, else from $AUTORUN_PLAYERS/win32|win64/Autorun.exe, else from the
-// build trees or release folder beside this program.
+// build trees or release folder beside this program. xorriso's own messages show only with --verbose or when
+// it fails.
 // Exit codes: 0 image written, 1 project or names refused, 2 usage or system error.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +25,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,14 +41,15 @@ namespace {
 constexpr size_t JOLIET_NAME_MAX = 64;
 
 struct Options {
-    std::string folder, output, label, playerExe;
+    std::string folder, output, label, playerExe, icon;
+    std::vector<std::string> includes;
     int player = 32;
-    bool force = false;
+    bool force = false, verbose = false;
 };
 
 int Usage() {
     std::cerr << "usage: vdxdisc PROJECT_FOLDER -o DISC.iso [--label NAME] [--player 32|64] [--player-exe PATH]"
-                 " [--force]\n";
+                 " [--include PATH]... [--icon FILE.ico] [--force] [--verbose]\n";
     return 2;
 }
 
@@ -53,18 +62,25 @@ bool ParseArgs(int argc, char** argv, Options& o) {
             out = a[++i];
             return true;
         };
-        std::string player;
+        std::string text;
         if (s == "-o") {
             if (!value(o.output)) return false;
         } else if (s == "--label") {
             if (!value(o.label)) return false;
         } else if (s == "--player-exe") {
             if (!value(o.playerExe)) return false;
+        } else if (s == "--icon") {
+            if (!value(o.icon)) return false;
+        } else if (s == "--include") {
+            if (!value(text) || text.empty()) return false;
+            o.includes.push_back(text);
         } else if (s == "--player") {
-            if (!value(player) || (player != "32" && player != "64")) return false;
-            o.player = std::stoi(player);
+            if (!value(text) || (text != "32" && text != "64")) return false;
+            o.player = std::stoi(text);
         } else if (s == "--force") {
             o.force = true;
+        } else if (s == "--verbose") {
+            o.verbose = true;
         } else if (!s.empty() && s[0] == '-') {
             return false;
         } else if (o.folder.empty()) {
@@ -78,6 +94,13 @@ bool ParseArgs(int argc, char** argv, Options& o) {
 
 std::string Upper(std::string s) {
     for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A path on the disc as the publisher reads it: "Pictures\logo.png".
+std::string DiscName(const fs::path& rel) {
+    std::string s = rel.generic_string();
+    std::replace(s.begin(), s.end(), '/', '\\');
     return s;
 }
 
@@ -119,31 +142,50 @@ size_t Utf16Length(const std::string& utf8) {
     return n;
 }
 
-// Names on the disc that the oldest systems would not read back as stored; one line per problem.
-void CheckNames(const fs::path& root, const fs::path& dir, std::vector<std::string>& problems) {
-    std::map<std::string, std::string> seen;  // the name as the disc compares it -> the first path
-    std::vector<fs::path> subdirs;
+// What goes on the disc: disc path (relative, generic form) -> the file or folder it comes from.
+using Content = std::map<fs::path, fs::path>;
+
+// The relative path of `p` inside `folder`, or empty when it lies outside.
+fs::path Inside(const fs::path& folder, const fs::path& p) {
     std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    for (const auto& e : fs::directory_iterator(dir, ec)) entries.push_back(e);
-    std::sort(entries.begin(), entries.end());
-    for (const auto& e : entries) {
-        const std::string name = e.path().filename().string();
-        const std::string rel = fs::relative(e.path(), root).string();
-        if (dir == root && (Upper(name) == "AUTORUN.INF" || Upper(name) == "AUTORUN.EXE")) continue;  // replaced
+    const fs::path rel = fs::weakly_canonical(p, ec).lexically_relative(fs::weakly_canonical(folder, ec));
+    if (rel.empty() || *rel.begin() == ".." || rel == ".") return {};
+    return rel;
+}
+
+// The names of one disc folder's entries (disc paths), checked for what the oldest systems would not read
+// back as stored. One line per problem.
+void CheckFolderNames(const std::vector<fs::path>& entries, std::vector<std::string>& problems) {
+    std::map<std::string, fs::path> seen;  // the name as the disc compares it -> the first path
+    for (const fs::path& rel : entries) {
+        const std::string name = rel.filename().string();
         if (Utf16Length(name) > JOLIET_NAME_MAX)
-            problems.push_back(rel + ": name longer than " + std::to_string(JOLIET_NAME_MAX) +
+            problems.push_back(DiscName(rel) + ": name longer than " + std::to_string(JOLIET_NAME_MAX) +
                                " characters (Joliet would cut it)");
         if (name.find_first_of("*/:;?\\") != std::string::npos)
-            problems.push_back(rel + ": name has a character Joliet does not allow (* / : ; ? \\)");
+            problems.push_back(DiscName(rel) + ": name has a character Joliet does not allow (* / : ; ? \\)");
         std::string key = name;
         if (key.size() > JOLIET_NAME_MAX) key.resize(JOLIET_NAME_MAX);
         key = Upper(key);
         if (auto [it, fresh] = seen.emplace(key, rel); !fresh)
-            problems.push_back(rel + ": same name on the disc as " + it->second);
-        if (e.is_directory()) subdirs.push_back(e.path());
+            problems.push_back(DiscName(rel) + ": same name on the disc as " + DiscName(it->second));
     }
-    for (const auto& d : subdirs) CheckNames(root, d, problems);
+}
+
+// Every path the image will hold (the content's folders walked), grouped by disc folder, then checked.
+void CheckNames(const Content& content, std::vector<std::string>& problems) {
+    std::map<fs::path, std::set<fs::path>> folders;  // disc folder -> its entries' disc paths
+    for (const auto& [rel, source] : content) {
+        for (fs::path p = rel; !p.empty(); p = p.parent_path()) folders[p.parent_path()].insert(p);
+        std::error_code ec;
+        if (!fs::is_directory(source, ec)) continue;
+        for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::recursive_directory_iterator();
+             it.increment(ec)) {
+            const fs::path sub = rel / it->path().lexically_relative(source);
+            folders[sub.parent_path()].insert(sub);
+        }
+    }
+    for (const auto& [dir, entries] : folders) CheckFolderNames({entries.begin(), entries.end()}, problems);
 }
 
 fs::path FindPlayer(const Options& o, const char* argv0) {
@@ -162,14 +204,23 @@ fs::path FindPlayer(const Options& o, const char* argv0) {
     return {};
 }
 
-// Runs xorriso with these arguments (no shell); its exit code, or -1 when it cannot be started.
-int RunXorriso(const std::vector<std::string>& args) {
+// Runs xorriso with these arguments (no shell), its output into `log` unless `log` is empty; its exit code,
+// or -1 when it cannot be started.
+int RunXorriso(const std::vector<std::string>& args, const fs::path& log) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("xorriso"));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!log.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
     pid_t pid;
-    if (posix_spawnp(&pid, "xorriso", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    const int spawned = posix_spawnp(&pid, "xorriso", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -183,6 +234,85 @@ std::string Graft(const std::string& s) {
         out += c;
     }
     return out;
+}
+
+// True for the names the player's folders have on a disc (any case).
+bool IsMediaFolderName(const std::string& name) {
+    const std::string up = Upper(name);
+    for (std::string_view f : {PICTURES_FOLDER, SOUNDS_FOLDER, TEXTS_FOLDER, CURSORS_FOLDER})
+        if (up == Upper(std::string(f))) return true;
+    return false;
+}
+
+// What the player uses of the folder, and what was asked for. False (with `error`) for an --include that
+// names nothing in the folder.
+bool ChooseContent(const fs::path& folder, const fs::path& project, const projectcheck::Checker& checker,
+                   const Options& o, Content& content, std::string& error) {
+    std::error_code ec;
+    content[project.filename()] = project;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        if (e.is_directory() && IsMediaFolderName(e.path().filename().string()))
+            content[e.path().filename()] = e.path();
+    for (const std::string& found : checker.ActionFiles()) {
+        const fs::path rel = Inside(folder, found);
+        if (rel.empty()) continue;
+        const fs::path top = *rel.begin();
+        content[top] = folder / top;
+    }
+    for (const std::string& include : o.includes) {
+        const fs::path given = fs::path(include).is_absolute() ? fs::path(include) : folder / include;
+        const fs::path rel = Inside(folder, given);
+        if (rel.empty() || !fs::exists(given, ec)) {
+            error = "--include " + include + ": no such file or folder in " + folder.string();
+            return false;
+        }
+        content[rel] = folder / rel;
+    }
+    // Autorun.exe and Autorun.inf are made afresh; a path inside an included folder is already there.
+    for (auto it = content.begin(); it != content.end();) {
+        const std::string up = Upper(it->first.generic_string());
+        bool covered = up == "AUTORUN.EXE" || up == "AUTORUN.INF";
+        for (fs::path p = it->first.parent_path(); !p.empty() && !covered; p = p.parent_path())
+            covered = content.count(p) > 0;
+        it = covered ? content.erase(it) : std::next(it);
+    }
+    return true;
+}
+
+// The folder's top-level entries that nothing puts on the disc, sorted.
+std::vector<std::string> LeftOut(const fs::path& folder, const Content& content, const fs::path& icon) {
+    std::set<fs::path> tops;
+    for (const auto& [rel, source] : content) tops.insert(*rel.begin());
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+        const std::string name = e.path().filename().string();
+        if (Upper(name) == "AUTORUN.INF" || Upper(name) == "AUTORUN.EXE") continue;  // made afresh
+        if (!icon.empty() && fs::equivalent(e.path(), icon, ec)) continue;          // the disc's icon
+        if (!tops.count(e.path().filename())) out.push_back(name + (e.is_directory() ? "\\" : ""));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The disc's icon: an icon file (the shell takes its first icon).
+bool CheckIconFile(const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (Upper(fs::path(path).extension().string()) != ".ICO") {
+        error = "--icon " + path + ": not an icon file (.ico)";
+        return false;
+    }
+    if (!ReadWholeFile(path, bytes, &why)) {
+        error = "--icon " + path + ": " + why;
+        return false;
+    }
+    auto dir = ParseIconDirectory(bytes, &why);
+    if (!dir || dir->type != 1 || dir->entries.empty()) {
+        error = "--icon " + path + ": holds no icon" + (why.empty() ? "" : ": " + why);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -203,6 +333,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string project = projectPath.stem().string();
+    if (!o.icon.empty() && !CheckIconFile(o.icon, error)) {
+        std::cerr << "vdxdisc: " << error << "\n";
+        return 2;
+    }
 
     // The project as vdxcheck sees it.
     ProjectReadResult result;
@@ -212,26 +346,33 @@ int main(int argc, char** argv) {
     }
     projectcheck::Checker checker(result.doc, projectcheck::ProjectFolderOf(projectPath.string()));
     checker.Run();
-    for (const auto& f : checker.Findings()) {
-        std::string where = "project";
-        if (f.screen >= 0) {
-            where = "screen " + std::to_string(f.screen) + " " +
-                    projectcheck::Quoted(result.doc.m_listScreens[size_t(f.screen)].m_strName);
-            if (f.object) where += ", object " + std::to_string(*f.object);
-        }
-        std::cerr << where << ": " << f.problem << "\n";
-    }
-    if (!checker.Findings().empty() && !o.force) {
-        std::cerr << "vdxdisc: the project has " << checker.Findings().size()
-                  << " problem(s); no image written (--force writes it anyway)\n";
+    for (const auto& f : checker.Findings()) std::cerr << projectcheck::FindingLine(result.doc, f) << "\n";
+    if (checker.Errors() > 0 && !o.force) {
+        std::cerr << "vdxdisc: " << projectcheck::Summary(checker)
+                  << "; no image written (--force writes it anyway)\n";
         return 1;
     }
 
+    Content content;
+    if (!ChooseContent(folder, projectPath, checker, o, content, error)) {
+        std::cerr << "vdxdisc: " << error << "\n";
+        return 2;
+    }
+    const std::string iconName = o.icon.empty() ? std::string() : fs::path(o.icon).filename().string();
     std::vector<std::string> problems;
-    CheckNames(folder, folder, problems);
+    {
+        CheckNames(content, problems);
+        // The icon lies at the root beside what the folder gives.
+        for (const auto& [rel, source] : content)
+            if (!iconName.empty() && rel.parent_path().empty() && Upper(rel.string()) == Upper(iconName))
+                problems.push_back(DiscName(rel) + ": same name on the disc as the --icon file");
+        if (!iconName.empty()) CheckFolderNames({fs::path(iconName)}, problems);
+    }
     if (!problems.empty()) {
         for (const auto& p : problems) std::cerr << p << "\n";
-        std::cerr << "vdxdisc: names the oldest systems would not read as stored; no image written\n";
+        std::cerr << "vdxdisc: " << problems.size() << (problems.size() == 1 ? " name" : " names")
+                  << " the oldest systems would not read back as stored; no image written (--force does not "
+                     "override this: rename them)\n";
         return 1;
     }
 
@@ -260,7 +401,8 @@ int main(int argc, char** argv) {
     } cleanup{scratch};
     {
         std::ofstream inf(scratch / "Autorun.inf", std::ios::binary);
-        inf << "[autorun]\r\nopen=Autorun.exe\r\nicon=Autorun.exe,0\r\nProject=" << project << "\r\n";
+        inf << "[autorun]\r\nopen=Autorun.exe\r\nicon=" << (iconName.empty() ? "Autorun.exe,0" : iconName)
+            << "\r\nProject=" << project << "\r\n";
         if (!inf.flush()) {
             std::cerr << "vdxdisc: cannot write " << (scratch / "Autorun.inf").string() << "\n";
             return 2;
@@ -271,19 +413,23 @@ int main(int argc, char** argv) {
                                      "-iso-level", "1", "-graft-points",
                                      "/Autorun.exe=" + Graft(player.string()),
                                      "/Autorun.inf=" + Graft((scratch / "Autorun.inf").string())};
-    std::vector<fs::directory_entry> top;
-    for (const auto& e : fs::directory_iterator(folder, ec)) top.push_back(e);
-    std::sort(top.begin(), top.end());
-    for (const auto& e : top) {
-        const std::string name = e.path().filename().string();
-        if (Upper(name) == "AUTORUN.INF" || Upper(name) == "AUTORUN.EXE") continue;
-        args.push_back("/" + Graft(name) + "=" + Graft(e.path().string()));
-    }
-    const int code = RunXorriso(args);
+    if (!iconName.empty()) args.push_back("/" + Graft(iconName) + "=" + Graft(fs::absolute(o.icon, ec).string()));
+    for (const auto& [rel, source] : content) args.push_back("/" + Graft(rel.generic_string()) + "=" + Graft(source.string()));
+    const fs::path log = o.verbose ? fs::path() : scratch / "xorriso.log";
+    const int code = RunXorriso(args, log);
     if (code != 0) {
+        if (!log.empty()) {
+            std::ifstream in(log);
+            std::cerr << in.rdbuf();
+        }
         std::cerr << "vdxdisc: xorriso " << (code < 0 ? "could not be started" : "failed") << "\n";
         fs::remove(output, ec);
         return 2;
+    }
+    if (const std::vector<std::string> left = LeftOut(folder, content, o.icon); !left.empty()) {
+        std::cout << "left out (the player does not use them; --include PATH adds one):";
+        for (const std::string& name : left) std::cout << " " << name;
+        std::cout << "\n";
     }
     std::cout << output.string() << ": " << label << ", project " << project << ", " << o.player
               << "-bit player\n";

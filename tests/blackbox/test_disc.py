@@ -125,9 +125,9 @@ class Refusals(unittest.TestCase):
     def test_names_the_disc_cannot_keep_are_refused_with_their_paths(self):
         long_name = "L" * 61 + ".txt"  # 65 characters
         cases = [
-            ([f"Texts/{long_name}"], f"Texts/{long_name}"),
+            ([f"Texts/{long_name}"], f"Texts\\{long_name}"),
             (["Pictures/Photo.bmp", "Pictures/PHOTO.BMP"], "same name on the disc as"),
-            (["Texts/a;b.txt"], "Texts/a;b.txt"),
+            (["Texts/a;b.txt"], "Texts\\a;b.txt"),
         ]
         for media, expected in cases:
             with self.subTest(media=media):

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""vdxcheck: media resolved as the player resolves it, decoded pictures and cursors, broken references."""
+"""vdxcheck: media and action targets resolved as the player resolves them, decoded pictures and cursors, broken
+references, the slips a publisher makes, each finding's line as printed."""
 import argparse
 import json
 import os
@@ -42,8 +43,14 @@ def obj(cls, oid, kind, **fields):
     return o
 
 
-def project(screens):
-    return {"m_nVersionMajor": 1, "m_nVersionMinor": 2, "m_dwSystems": 0x7F, "m_listScreens": screens}
+def project(screens, **header):
+    return {"m_nVersionMajor": 1, "m_nVersionMinor": 2, "m_dwSystems": 0x7F, "m_listScreens": screens, **header}
+
+
+def place(entry):
+    """(screen index, object index) of a media entry or finding of the JSON report; None for the project."""
+    return (entry["screen"]["index"] if entry["screen"] else None,
+            entry["object"]["index"] if entry["object"] else None)
 
 
 class VdxCheck(unittest.TestCase):
@@ -68,6 +75,15 @@ class VdxCheck(unittest.TestCase):
         cls.write("texts/about.txt", b"About")
         cls.write("Cursors/hand.cur", b"\0\0\2\0")
         cls.write("Cursors/busy.ani", ani_file(cls.ico))
+        # What actions start from the disc, and names a publisher may misspell.
+        for d in ("SETUP", "docs"):
+            os.makedirs(os.path.join(cls.tmp, d))
+        cls.write("setup.exe", b"MZ")
+        cls.write("SETUP/Setup.EXE", b"MZ")
+        cls.write("docs/manual.PDF", b"%PDF")
+        cls.write("pictures/btn_over.png", b"not looked into")
+        cls.write("pictures/apps.ico", cls.ico)
+        cls.write("pictures/bad.ico", b"\0\0\1\0\5\0")
 
     @classmethod
     def tearDownClass(cls):
@@ -107,26 +123,29 @@ class VdxCheck(unittest.TestCase):
         self.assertEqual(code, 0, out + err)
         report = json.loads(out)
         self.assertEqual(report["findings"], [])
-        media = {(m["screen"], m["object"], m["field"]): m for m in report["media"]}
+        media = {(*place(m), m["field"]): m for m in report["media"]}
         self.assertTrue(all(m["ok"] for m in report["media"]), report["media"])
         bg = media[(0, None, "m_strBackground")]
         self.assertEqual((bg["width"], bg["height"]), (40, 30))
         self.assertEqual(bg["name"], "ART\\Logo.png")
         # The path of the file found, in this system's form (letter case as stored on disk).
         self.assertEqual(bg["path"], os.path.join(self.tmp, "pictures", "art", "logo.png"))
-        face = media[(0, 1, "m_strPicture")]
+        face = media[(0, 0, "m_strPicture")]
         self.assertEqual((face["width"], face["height"]), (20, 10))
-        ani = media[(0, 3, "m_strAniFile")]
+        ani = media[(0, 2, "m_strAniFile")]
         self.assertEqual((ani["width"], ani["height"]), (32, 32))
-        for key in [(0, None, "m_strEnterSound"), (0, None, "m_strCursor"), (0, 1, "m_strText"),
-                    (0, 1, "m_strClickSound"), (0, 3, "m_strAniSound")]:
+        for key in [(0, None, "m_strEnterSound"), (0, None, "m_strCursor"), (0, 0, "m_strText"),
+                    (0, 0, "m_strClickSound"), (0, 2, "m_strAniSound")]:
             self.assertIn(key, media)
         # A text that is not from a file is no media name.
-        self.assertNotIn((0, 2, "m_strText"), media)
+        self.assertNotIn((0, 1, "m_strText"), media)
+        # Objects are named by what a reader recognises them by.
+        self.assertEqual(media[(0, 0, "m_strPicture")]["object"],
+                         {"index": 0, "class": "CControlButton", "kind": 3, "label": "About.TXT", "id": 1})
 
         code, out, _ = self.check(self.pack(project([start, second]), "ok.vdx"))
         self.assertEqual(code, 0)
-        self.assertIn("0 problems", out)
+        self.assertIn("0 errors, 0 warnings", out)
 
     def test_broken_disc_names_every_fault(self):
         path_obj = obj("CGraphicSpline", 7, 5, m_pPoints={"m_nCapacity": 6, "m_nCount": 6,
@@ -148,23 +167,23 @@ class VdxCheck(unittest.TestCase):
         code, out, err = self.check(self.pack(project([start, lonely]), "broken.vdx"), "--json")
         self.assertEqual(code, 1, out + err)
         findings = json.loads(out)["findings"]
-        expected = [  # (screen, object, words of the problem)
+        expected = [  # (screen, object index, words of the problem)
             (0, None, 'm_strCursor "busy.ani" is not a cursor'),
             (0, None, 'm_strExitSound "nothing.wav" names no file'),
             (0, None, 'm_strBackground "broken.jpg" cannot be decoded'),
-            (0, 1, 'm_strPicture "missing.png" names no file'),
-            (0, 2, 'm_strPicture2 "spin.ani" is not a picture'),
-            (0, 2, "m_nPopupID 99 names no object"),
-            (0, 2, 'm_strTarget "start" names no screen'),  # names are compared with their case
-            (0, 3, 'm_strAniFile "broken.ani" cannot be read as an animated cursor'),
-            (0, 4, "m_nAnimationID 77 names no object"),
-            (0, 5, 'm_strText "D:\\docs\\readme.txt"'),
-            (0, 7, 'm_pNodes[0].m_strSound "gone.wav" names no file'),
-            (0, 7, "m_pNodes[1].m_nObjectID 42 names no object"),
+            (0, 0, 'm_strPicture "missing.png" names no file'),
+            (0, 1, 'm_strPicture2 "spin.ani" is not a picture'),
+            (0, 1, "m_nPopupID 99 names no object"),
+            (0, 1, 'm_strTarget "start" names no screen'),  # names are compared with their case
+            (0, 2, 'm_strAniFile "broken.ani" cannot be read as an animated cursor'),
+            (0, 3, "m_nAnimationID 77 names no object"),
+            (0, 4, 'm_strText "D:\\docs\\readme.txt"'),
+            (0, 5, 'm_pNodes[0].m_strSound "gone.wav" names no file'),
+            (0, 5, "m_pNodes[1].m_nObjectID 42 names no object"),
             (1, None, "no action leads to this screen"),
         ]
-        for screen, oid, words in expected:
-            self.assertTrue(any(f["screen"] == screen and f["object"] == oid and words in f["problem"]
+        for screen, index, words in expected:
+            self.assertTrue(any(place(f) == (screen, index) and words in f["problem"] and f["severity"] == "error"
                                 for f in findings), f"{words!r} not in {json.dumps(findings, indent=1)}")
         # The last node starts no segment: its object and sound are never used.
         self.assertFalse(any("m_pNodes[2]" in f["problem"] for f in findings), findings)
@@ -173,7 +192,98 @@ class VdxCheck(unittest.TestCase):
         code, out, _ = self.check(self.pack(project([start, lonely]), "broken2.vdx"))
         self.assertEqual(code, 1)
         self.assertIn('screen 1 "Lonely": no action leads to this screen', out)
-        self.assertIn(f"{len(expected)} problems", out)
+        self.assertIn(f"{len(expected)} errors, 0 warnings", out)
+
+    def test_each_slip_is_one_line_naming_screen_and_object(self):
+        def button(text, action, **fields):
+            return obj("CControlButton", -1, 3, m_strText=text, m_nAction=action, **fields)
+        run_ = 'error: screen 0 "Start", object 0 (CControlButton, button, "Run"): '
+        cases = [  # (what, objects of screen "Start" or whole screens, header, exit code, lines)
+            ("program misspelled", [button("Run", 3, m_strTarget="setpu.exe")], {}, 1,
+             [run_ + 'm_strTarget "setpu.exe" (a program to run) names no file (looked for setpu.exe beside the '
+                     'player); did you mean setup.exe?']),
+            ("program with its arguments in the target", [button("Run", 3, m_strTarget="setup.exe /silent")], {}, 1,
+             [run_ + 'm_strTarget "setup.exe /silent" (a program to run) names no file (looked for setup.exe /silent'
+                     ' beside the player; the whole target is the file name: put "/silent" in m_strParameters)']),
+            ("program in a folder, other letter case", [button("Run", 3, m_strTarget="setup\\setup.exe")], {}, 0, []),
+            ("program without extension", [button("Run", 3, m_strTarget="setup")], {}, 0, []),
+            ("program on another drive", [button("Run", 3, m_strTarget="C:\\Tools\\app.exe")], {}, 0,
+             [run_.replace("error", "warning") + 'm_strTarget "C:\\Tools\\app.exe" (a program to run) names a '
+                                                 'file on drive C:, which cannot be checked here']),
+            ("program not named", [button("Run", 3)], {}, 1,
+             [run_ + "m_strTarget is empty: m_nAction 3 runs a program it names"]),
+            ("document misspelled", [button("Run", 5, m_strTarget="Docs\\manul.pdf")], {}, 1,
+             [run_ + 'm_strTarget "Docs\\manul.pdf" (a document to open) names no file (looked for '
+                     'Docs\\manul.pdf); did you mean Docs\\manual.PDF?']),
+            ("document with parameters, a folder, a web address",
+             [button("Run", 8, m_strTarget="docs\\MANUAL.pdf", m_strParameters="page 2"),
+              button("Run", 5, m_strTarget="Docs"), button("Run", 9, m_strTarget="http://example.com/")], {}, 0, []),
+            ("window icon missing", [], {"m_strIconFile": "app.ico"}, 1,
+             ['error: project: m_strIconFile "app.ico" names no file (looked for Pictures\\app.ico); did you mean '
+              'apps.ico?']),
+            ("window icon that is none", [], {"m_strIconFile": "BAD.ICO"}, 1,
+             ['error: project: m_strIconFile "BAD.ICO" holds no icon: icon directory is cut short']),
+            ("media misspelled", [obj("CGraphicImage", -1, 2, m_strPicture="btn_ovr.png")], {}, 1,
+             ['error: screen 0 "Start", object 0 (CGraphicImage, drawn, "btn_ovr.png"): m_strPicture "btn_ovr.png"'
+              ' names no file (looked for Pictures\\btn_ovr.png); did you mean btn_over.png?']),
+            ("far from every name", [obj("CGraphicImage", -1, 2, m_strPicture="zzz.png")], {}, 1,
+             ['error: screen 0 "Start", object 0 (CGraphicImage, drawn, "zzz.png"): m_strPicture "zzz.png" names no'
+              ' file (looked for Pictures\\zzz.png)']),
+            ("action code outside the table", [button("Odd", 12)], {}, 0,
+             ['warning: screen 0 "Start", object 0 (CControlButton, button, "Odd"): m_nAction 12 is no action '
+              '(1 to 11): the player does nothing']),
+            ("button without action", [obj("CGraphicText", 5, 2, m_strText="Title\r\nline two"), button("", 0)],
+             {}, 0, ['warning: screen 0 "Start", object 1 (CControlButton, button): the button has no action '
+                     '(m_nAction 0)']),
+            ("same id twice, not looked up",
+             [obj("CGraphicRectangle", 7, 2), obj("CGraphicImage", 7, 2, m_strPicture="face.bmp")], {}, 0,
+             ['warning: screen 0 "Start", object 1 (CGraphicImage, drawn, "face.bmp", id 7): m_nID 7 is also the '
+              'id of object 0: only the first is found by its id']),
+            ("same id twice, a pop-up names it",
+             [obj("CGraphicRectangle", 7, 4), obj("CGraphicText", 7, 4, m_strText="Help"),
+              button("Help", 7, m_nPopupID=7)], {}, 1,
+             ['error: screen 0 "Start", object 1 (CGraphicText, pop-up, "Help", id 7): m_nID 7 is also the id of '
+              'object 0, and the pop-up, animation or path node that names it reaches only that one']),
+            ("every bad node of a path",
+             [obj("CGraphicSpline", 3, 5, m_pNodes=[{"m_nObjectID": 41}, {"m_nObjectID": 3}, {"m_nObjectID": 42},
+                                                    {"m_nObjectID": 43}, {"m_nObjectID": 44}])], {}, 1,
+             [f'error: screen 0 "Start", object 0 (CGraphicSpline, motion path, id 3): m_pNodes[{n}].m_nObjectID '
+              f'{i} names no object on this screen' for n, i in ((0, 41), (2, 42), (3, 43))]),
+        ]
+        screens_cases = [
+            ("same screen name twice",
+             [{"m_strName": "Start", "m_listObjects": [button("Next", 2)]},
+              {"m_strName": "Start", "m_listObjects": [button("Quit", 7)]}], 0,
+             ['warning: screen 1 "Start": m_strName "Start" is also the name of screen 0']),
+            ("same screen name twice, a go-to names it",
+             [{"m_strName": "Menu", "m_listObjects": [button("Next", 2)]},
+              {"m_strName": "Start", "m_listObjects": [button("Next", 2)]},
+              {"m_strName": "Start", "m_listObjects": [button("Back", 6, m_strTarget="Start")]}], 1,
+             ['error: screen 2 "Start": m_strName "Start" is also the name of screen 1, and a go-to by that name '
+              'reaches only that one']),
+        ]
+        for what, objects, header, code, lines in cases:
+            screens_cases.append((what, [{"m_strName": "Start", "m_listObjects": objects}], code, lines, header))
+        for n, (what, screens, code, lines, *header) in enumerate(screens_cases):
+            with self.subTest(what):
+                vdx = self.pack(project(screens, **(header[0] if header else {})), f"slip{n}.vdx")
+                got, out, err = self.check(vdx)
+                printed = out.splitlines()
+                self.assertEqual(printed[:-1], lines, out + err)
+                errors = sum(line.startswith("error:") for line in lines)
+                self.assertTrue(printed[-1].endswith(f" {errors} error{'' if errors == 1 else 's'}, "
+                                                     f"{len(lines) - errors} warning{'' if len(lines) - errors == 1 else 's'}"),
+                                printed[-1])
+                self.assertEqual(got, code)
+                # The JSON report holds the same findings, with the places as fields.
+                findings = json.loads(self.check(vdx, "--json")[1])["findings"]
+                self.assertEqual([f["line"] for f in findings], lines)
+                for f in findings:
+                    self.assertEqual(f["line"].split(":")[0], f["severity"])
+                    self.assertEqual(f["screen"]["name"] if f["screen"] else None,
+                                     screens[f["screen"]["index"]]["m_strName"] if f["screen"] else None)
+                    if "did you mean" in f["problem"]:
+                        self.assertIn(f["suggestion"], f["problem"])
 
     def test_reachability_follows_the_actions_that_can_run(self):
         def screen(name, *objects):
@@ -187,7 +297,7 @@ class VdxCheck(unittest.TestCase):
         code, out, _ = self.check(self.pack(doc, "reach.vdx"), "--json")
         self.assertEqual(code, 1)
         findings = json.loads(out)["findings"]
-        self.assertEqual([(f["screen"], f["problem"]) for f in findings], [(2, "no action leads to this screen")])
+        self.assertEqual([(place(f), f["problem"]) for f in findings], [((2, None), "no action leads to this screen")])
 
     def test_refused_and_unreadable_files_exit_2(self):
         bad = os.path.join(self.tmp, "bad.vdx")

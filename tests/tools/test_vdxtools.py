@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""vdxdump / vdxpack: byte-exact round trips, non-canonical twins, refused files, bad JSON."""
+"""vdxdump / vdxpack: byte-exact round trips, non-canonical twins, refused files, bad JSON. vdxdisc: what goes
+on the disc and what is left out, the disc icon, refusals and what they say."""
 import argparse
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -219,6 +221,122 @@ class VdxTools(unittest.TestCase):
         self.write("out.vdx", b"previous")
         self.assertEqual(self.pack('{"m_bogus": 1}', "out.vdx").returncode, 1)
         self.assertEqual(self.read("out.vdx"), b"previous")
+
+
+def iso_files(iso):
+    """Paths of the files in the image's Joliet tree."""
+    out = subprocess.run(["xorriso", "-read_fs", "norock", "-indev", iso, "-find", "/", "-type", "f"],
+                         capture_output=True, text=True).stdout
+    return sorted(line.strip().strip("'") for line in out.splitlines() if line.strip())
+
+
+def iso_file(iso, path):
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["xorriso", "-read_fs", "norock", "-osirrox", "on", "-indev", iso, "-extract", path,
+                        os.path.join(tmp, "out")], capture_output=True, check=True)
+        with open(os.path.join(tmp, "out"), "rb") as f:
+            return f.read()
+
+
+@unittest.skipUnless(shutil.which("xorriso") and shutil.which("convert"), "needs xorriso and ImageMagick")
+class VdxDisc(unittest.TestCase):
+    """The publisher's folder holds more than the disc needs: the project's JSON source, notes, a work folder."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="vdxdisc_")
+        self.addCleanup(self.dir.cleanup)
+        self.folder = os.path.join(self.dir.name, "disc")
+        self.iso = os.path.join(self.dir.name, "out.iso")
+        self.player = self.put("../Autorun-built.exe", b"MZ player")
+        for rel in ("Pictures/logo.bmp", "SOUNDS/click.wav", "texts/about.txt", "Cursors/hand.cur",
+                    "Setup/setup.exe", "Setup/data.cab", "readme.pdf", "notes.txt", "src/logo.xcf",
+                    "extra/bonus.txt", "extra/more/deep.txt"):
+            self.put(rel, b"x")
+        subprocess.run(["convert", "-size", "16x16", "xc:blue", os.path.join(self.folder, "Pictures", "app.ico")],
+                       check=True)
+        subprocess.run(["convert", "-size", "32x32", "xc:red", os.path.join(self.dir.name, "disc.ico")], check=True)
+        self.make_project()
+
+    def put(self, rel, data):
+        path = os.path.join(self.folder, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def make_project(self, **button):
+        def b(action, **fields):
+            return {"class": "CControlButton", "m_nAction": action, **fields}
+        doc = {"m_strIconFile": "app.ico", "m_listScreens": [{"m_strName": "Start", "m_listObjects": [
+            b(3, m_strTarget="Setup\\setup.exe"), b(5, m_strTarget="README.PDF"), b(7, **button)]}]}
+        src = self.put("project.json", json.dumps(doc).encode())
+        r = run("vdxpack", src, "-o", os.path.join(self.folder, "DISC.VDX"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def disc(self, *extra):
+        r = run("vdxdisc", self.folder, "-o", self.iso, "--player-exe", self.player, *extra)
+        return r.returncode, r.stdout.decode(), r.stderr.decode()
+
+    def test_the_disc_holds_what_the_player_uses_and_says_what_it_left_out(self):
+        code, out, err = self.disc("--include", "extra", "--include", "notes.txt", "--icon",
+                                   os.path.join(self.dir.name, "disc.ico"))
+        self.assertEqual((code, err), (0, ""))  # nothing of xorriso's own
+        self.assertEqual(out.splitlines()[0], "left out (the player does not use them; --include PATH adds one): "
+                                              "project.json src\\")
+        self.assertEqual(iso_files(self.iso), [
+            "/Autorun.exe", "/Autorun.inf", "/Cursors/hand.cur", "/DISC.VDX", "/Pictures/app.ico", "/Pictures/logo.bmp",
+            "/SOUNDS/click.wav", "/Setup/data.cab", "/Setup/setup.exe", "/disc.ico", "/extra/bonus.txt",
+            "/extra/more/deep.txt", "/notes.txt", "/readme.pdf", "/texts/about.txt"])
+        self.assertEqual(iso_file(self.iso, "/Autorun.inf"),
+                         b"[autorun]\r\nopen=Autorun.exe\r\nicon=disc.ico\r\nProject=DISC\r\n")
+        with open(os.path.join(self.dir.name, "disc.ico"), "rb") as f:
+            self.assertEqual(iso_file(self.iso, "/disc.ico"), f.read())
+        # Without --icon the player's own icon; xorriso speaks with --verbose.
+        code, out, err = self.disc("--verbose")
+        self.assertEqual(code, 0, err)
+        self.assertIn("xorriso", err)
+        self.assertIn("icon=Autorun.exe,0", iso_file(self.iso, "/Autorun.inf").decode())
+        self.assertIn("left out (the player does not use them; --include PATH adds one): extra\\ notes.txt "
+                      "project.json src\\", out)
+
+    def test_refusals_say_why_and_whether_force_helps(self):
+        long_name = "L" * 61 + ".txt"  # 65 characters
+        self.put("texts/" + long_name, b"x")
+        self.put("src/" + "S" * 70, b"x")  # left out: not refused
+        for extra in ([], ["--force"]):
+            code, _, err = self.disc(*extra)
+            self.assertEqual(code, 1, err)
+            self.assertEqual(err.splitlines(), [
+                f"texts\\{long_name}: name longer than 64 characters (Joliet would cut it)",
+                "vdxdisc: 1 name the oldest systems would not read back as stored; no image written (--force does "
+                "not override this: rename them)"])
+        os.remove(os.path.join(self.folder, "texts", long_name))
+
+        os.remove(os.path.join(self.folder, "Setup", "setup.exe"))
+        code, _, err = self.disc()
+        self.assertEqual(code, 1)
+        self.assertEqual(err.splitlines(), [
+            'error: screen 0 "Start", object 0 (CControlButton, button, "Text"): m_strTarget "Setup\\setup.exe" (a '
+            'program to run) names no file (looked for Setup\\setup.exe beside the player)',
+            "vdxdisc: 1 media names checked, 1 error, 0 warnings; no image written (--force writes it anyway)"])
+        self.assertFalse(os.path.exists(self.iso))
+        self.put("Setup/setup.exe", b"x")
+
+        # Warnings are printed and refuse nothing.
+        self.make_project(m_nAction=0)
+        code, _, err = self.disc()
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, 'warning: screen 0 "Start", object 2 (CControlButton, button, "Text"): the button has '
+                              'no action (m_nAction 0)\n')
+
+        for extra, words in ((["--include", "nothere"], "--include nothere: no such file or folder"),
+                             (["--include", "/etc"], "--include /etc: no such file or folder"),
+                             (["--icon", self.put("bad.ico", b"\0\0\1\0")], "holds no icon"),
+                             (["--icon", os.path.join(self.folder, "notes.txt")], "not an icon file")):
+            with self.subTest(extra=extra):
+                code, _, err = self.disc(*extra)
+                self.assertEqual(code, 2)
+                self.assertIn(words, err)
 
 
 if __name__ == "__main__":
