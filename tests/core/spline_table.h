@@ -64,13 +64,14 @@ inline uint64_t PathDigest(uint64_t index) {
     TraceSplineSamples(points, nodes, [&](const SplineSample& s) {
         digest.AddValue(s.segment);
         digest.AddValue(s.t);
-        digest.AddValue(s.last);
+        digest.AddValue(uint8_t(s.last));
         digest.AddValue(s.pixel.x);
         digest.AddValue(s.pixel.y);
-        uint32_t bits[2];
-        std::memcpy(&bits[0], &s.dx, 4);
-        std::memcpy(&bits[1], &s.dy, 4);
-        digest.AddValue(bits);
+        uint32_t dx = 0, dy = 0;
+        std::memcpy(&dx, &s.dx, sizeof dx);
+        std::memcpy(&dy, &s.dy, sizeof dy);
+        digest.AddValue(dx);
+        digest.AddValue(dy);
         return true;
     });
     return digest.Value();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "objects/SplineMath.h"
+#include "tests/core/spline_table.h"
 
 namespace {
 
@@ -275,6 +276,13 @@ TEST(SplineMath, DirectionDelayAndAnchor) {
     EXPECT_EQ(SplineAnchorOffset(100, 50, 10, 20, 0), (SplinePoint{10, 20}));
     EXPECT_EQ(SplineAnchorOffset(100, 50, 10, 20, 180), (SplinePoint{90, 30}));  // mirrored in the box
     EXPECT_EQ(SplineAnchorOffset(100, 50, 0, 0, 360), (SplinePoint{0, 0}));
+}
+
+// Samples round as doubles on every build. With the x87 at 64-bit precision (the 32-bit runtimes' default) 81 of
+// these 3000 paths have a sample elsewhere than in the 64-bit build; the 32-bit builds set 53-bit precision (the
+// 32-bit Linux tree links -mpc64), so the table's digest is the 64-bit one's there too.
+TEST(SplineMath, RandomPathTableIsTheSameOnEveryBuild) {
+    EXPECT_EQ(spline_table::TableDigest(), 0xa5a4cb123450bde3ull);
 }
 
 }  // namespace
