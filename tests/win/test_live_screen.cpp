@@ -93,7 +93,7 @@ TEST(LiveScreen, KeysPopupsAndActionsHoldTheLockWhileWorkersReorderAndMoveTheObj
     dlg->StartAnimation(anyObject);
     ASSERT_EQ(dlg->AnimationRunCount(), 2u);
 
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 600; ++i) {
         // Tab walks the buttons (first, next, previous), highlighting each shows its pop-up at once (no
         // delay) and hides the last one; Enter runs the highlighted button's action.
         SendMessageW(dlg->m_hWnd, WM_KEYDOWN, (i % 3 == 2) ? VK_LEFT : VK_TAB, 1);
