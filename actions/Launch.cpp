@@ -3,17 +3,14 @@
 #include <shellapi.h>
 
 #include "actions/ActionText.h"
+#include "base/SystemCalls.h"
 
 namespace {
 
 // SHELL32.DLL on first use: importing it loads the shell's libraries at every start of the player.
 HINSTANCE ShellOpen(HWND wnd, const char* file, const char* parameters, const char* directory) {
     using ShellExecuteFn = HINSTANCE(WINAPI*)(HWND, LPCSTR, LPCSTR, LPCSTR, LPCSTR, INT);
-    static const ShellExecuteFn execute = [] {
-        HMODULE shell = LoadLibraryA("SHELL32.DLL");  // kept for the life of the process
-        return shell ? reinterpret_cast<ShellExecuteFn>(reinterpret_cast<void*>(GetProcAddress(shell, "ShellExecuteA")))
-                     : nullptr;
-    }();
+    static const auto execute = SystemCall<ShellExecuteFn>("SHELL32.DLL", "ShellExecuteA");
     return execute ? execute(wnd, "open", file, parameters, directory, SW_SHOWNORMAL) : nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <vfw.h>
 
 #include "actions/ActionText.h"
+#include "base/SystemCalls.h"
 
 namespace {
 
@@ -19,10 +20,8 @@ struct Winmm {
 const Winmm& WinmmFunctions() {
     static const Winmm fns = [] {
         Winmm w;
-        if (HMODULE m = LoadLibraryA("WINMM.DLL")) {  // kept for the life of the process
-            w.playSound = reinterpret_cast<Winmm::PlaySoundFn>(reinterpret_cast<void*>(GetProcAddress(m, "PlaySoundA")));
-            w.numDevs = reinterpret_cast<Winmm::NumDevsFn>(reinterpret_cast<void*>(GetProcAddress(m, "waveOutGetNumDevs")));
-        }
+        w.playSound = SystemCall<Winmm::PlaySoundFn>("WINMM.DLL", "PlaySoundA");
+        w.numDevs = SystemCall<Winmm::NumDevsFn>("WINMM.DLL", "waveOutGetNumDevs");
         return w;
     }();
     return fns;
@@ -30,11 +29,7 @@ const Winmm& WinmmFunctions() {
 
 HWND CreateMciWindow(HWND parent) {
     using MCIWndCreateFn = HWND(VFWAPIV*)(HWND, HINSTANCE, DWORD, LPCSTR);
-    static const MCIWndCreateFn create = [] {
-        HMODULE vfw = LoadLibraryA("MSVFW32.DLL");  // kept for the life of the process
-        return vfw ? reinterpret_cast<MCIWndCreateFn>(reinterpret_cast<void*>(GetProcAddress(vfw, "MCIWndCreateA")))
-                   : nullptr;
-    }();
+    static const auto create = SystemCall<MCIWndCreateFn>("MSVFW32.DLL", "MCIWndCreateA");
     if (!create) return nullptr;
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE));
     HWND mci = create(parent, instance, WS_CHILD | MCIWNDF_NOERRORDLG | MCIWNDF_NOMENU, nullptr);

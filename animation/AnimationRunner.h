@@ -1,18 +1,10 @@
 // The animation workers of one screen window: one Win32 thread per run request, stopped together when the
 // window ends.
 //
-// Who may touch what:
-//   - the list of runs (m_runs) is the main thread's alone: Start, IsAnimationRunning, Finish and StopAll are
-//     called only from the thread that owns the window;
-//   - a run record is read by its worker and by the main thread; the worker writes only m_bStarting
-//     (atomic) and never touches its record after it has posted the end message;
-//   - the window's animation lock (AnimationWindow::lock, the window's m_csAnimation) guards everything of
-//     the screen that workers change and the main thread reads: each object's place (points, bounds), picture
-//     and angle, m_bVisible, m_bAtHome, an icon's m_nStep, a path's m_nCarriedID and the screen's object list
-//     (drawing order). Workers hold it only to swap and move (pictures are decoded and turned before, and the
-//     replaced ones freed after); painting and hit testing hold it while they read objects;
-//   - the paint semaphore keeps a path's step (hide, turn, move, show, re-order) from being painted half
-//     done: a step holds it around the lock, painting only tries it and postpones itself when it is taken.
+// Who may touch what: the list of runs (m_runs) is the main thread's alone (Start, IsAnimationRunning, Finish
+// and StopAll are called only from the thread that owns the window); a run record is read by its worker and
+// by the main thread, and the worker writes only m_bStarting (atomic) and never touches its record after it
+// has posted the end message. The screen's objects and their lock: animation/LiveScreen.h.
 #pragma once
 #include <windows.h>
 
@@ -27,7 +19,6 @@ class CGraphicObject;
 class CViewObject;
 class CSoundPlayer;
 class CAnimationRunner;
-class CSoundPlayer;
 
 // What a worker needs of the window that shows its object. The handles stay owned by the window, which
 // outlives every worker (StopAll waits for them before the window frees anything).
@@ -39,7 +30,7 @@ struct AnimationWindow {
     HANDLE stopEvent = nullptr;       // manual reset; signalled = every worker stops at its next step
     HANDLE finishSemaphore = nullptr; // released once by every worker as it ends
     HANDLE paintSemaphore = nullptr;  // one painter at a time: OnPaint or a path step
-    CriticalSection* lock = nullptr;  // guards objects shared with painting (above)
+    CriticalSection* lock = nullptr;  // the screen's object lock (animation/LiveScreen.h)
     CViewObject* screen = nullptr;    // the screen shown: the objects paths carry, its drawing order
     CSoundPlayer* sound = nullptr;    // the window's sounds (node and icon sounds); null: played directly
     bool muted = false;               // previews: no sound at all

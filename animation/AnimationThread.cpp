@@ -8,6 +8,8 @@
 
 #include "actions/Sound.h"
 #include "animation/AnimationEngine.h"
+#include "animation/LiveScreen.h"
+#include "animation/PathCarry.h"
 #include "objects/GraphicAniIcon.h"
 #include "objects/GraphicSpline.h"
 #include "objects/ViewObject.h"
@@ -32,18 +34,18 @@ private:
     HANDLE m_stop;
 };
 
-// Under the animation lock.
+// Under the screen's object lock (asserted by the screen while it is live).
 CGraphicObject* FindObject(CViewObject* screen, int id) {
     if (!screen || id == -1) return nullptr;
-    for (const auto& object : screen->m_listObjects)
-        if (object->m_nID == id) return object.get();
-    return nullptr;
+    return screen->FindObjectByID(id);
 }
 
-int IndexOf(CViewObject* screen, const CGraphicObject* object) {
-    for (size_t i = 0; i < screen->m_listObjects.size(); ++i)
-        if (screen->m_listObjects[i].get() == object) return int(i);
-    return -1;
+int IndexOf(CViewObject* screen, const CGraphicObject* object) { return screen->IndexOf(object); }
+
+// Re-orders the drawing order; under the lock.
+void MoveInDrawingOrder(CViewObject& screen, size_t from, int to) {
+    screen.AssertObjectAccess("MoveToIndex");
+    MoveToIndex(screen.m_listObjects, from, to);
 }
 
 // Plays a node's or an icon's sound without waiting, through the window's sounds when it has them.
@@ -72,11 +74,90 @@ protected:
     bool Frozen() { return m_w.preview && Wait().StopRequested(); }
 };
 
+// The screen as a path's carrier sees it: the window's objects, turned pictures made outside the lock and
+// swapped in under it (the replaced ones freed after), the paint semaphore around each step.
+class WindowCarryScreen final : public CarryScreen {
+public:
+    WindowCarryScreen(const AnimationWindow& w, CGraphicSpline& path) : m_w(w), m_path(path) {}
+
+    void Enter() override { m_w.lock->Enter(); }
+    void Leave() override { m_w.lock->Leave(); }
+    bool BeginStep() override {
+        if (!m_w.paintSemaphore) return true;
+        HANDLE gate[2] = {m_w.stopEvent, m_w.paintSemaphore};
+        const DWORD got = m_w.stopEvent ? WaitForMultipleObjects(2, gate, FALSE, INFINITE)
+                                        : WaitForSingleObject(m_w.paintSemaphore, INFINITE) + 1;
+        return got == WAIT_OBJECT_0 + 1;
+    }
+    void EndStep() override {
+        if (m_w.paintSemaphore) ReleaseSemaphore(m_w.paintSemaphore, 1, nullptr);
+    }
+
+    Ref Find(int id) override { return FindObject(m_w.screen, id); }
+    int Type(Ref o) override { return Of(o)->m_nType; }
+    int IconStep(Ref o) override {
+        const auto* icon = dynamic_cast<const CGraphicAniIcon*>(Of(o));
+        return icon ? icon->m_nStep : 0;
+    }
+    int AppliedAngle(Ref o) override { return Of(o)->m_nAppliedAngle; }
+    void SetAngle(Ref o, int angle) override { Of(o)->m_nAngle = angle; }
+    void ApplyAngle(Ref o, int angle) override {
+        // Made outside the lock for this angle; made here only if another worker turned it meanwhile.
+        std::unique_ptr<CDib> picture;
+        if (m_turnedFor == o && m_turnedAngle == angle) picture = std::move(m_turned);
+        if (!picture) picture = Of(o)->MakeAnglePicture(angle, IconStep(o));
+        m_replaced = Of(o)->ApplyAngle(m_w.wnd, angle, std::move(picture));
+    }
+    SplinePoint TopLeft(Ref o) override { return SplinePoint{Of(o)->m_rcBounds.left, Of(o)->m_rcBounds.top}; }
+    SplinePoint HomeSize(Ref o) override {
+        const RECT& home = Of(o)->m_rcHome;
+        return SplinePoint{home.right - home.left, home.bottom - home.top};
+    }
+    SplinePoint HomePlace(Ref o) override { return SplinePoint{Of(o)->m_ptHome.x, Of(o)->m_ptHome.y}; }
+    int HomeIndex(Ref o) override { return Of(o)->m_nHomeIndex; }
+    void MoveBy(Ref o, int dx, int dy) override { Of(o)->MoveBy(m_w.wnd, dx, dy); }
+    bool Visible(Ref o) override { return Of(o)->m_bVisible != FALSE; }
+    void SetVisible(Ref o, bool visible) override {
+        Of(o)->m_bVisible = visible ? TRUE : FALSE;
+        Of(o)->Invalidate(m_w.wnd);
+    }
+    bool AtHome(Ref o) override { return Of(o)->m_bAtHome != FALSE; }
+    void SetAtHome(Ref o, bool atHome) override { Of(o)->m_bAtHome = atHome ? TRUE : FALSE; }
+    int IndexOf(Ref o) override { return ::IndexOf(m_w.screen, Of(o)); }
+    void MoveToIndex(int from, int to) override { MoveInDrawingOrder(*m_w.screen, size_t(from), to); }
+    void Invalidate(Ref o) override { Of(o)->Invalidate(m_w.wnd); }
+    int CarriedId() override { return m_path.m_nCarriedID; }
+    void SetCarriedId(int id) override { m_path.m_nCarriedID = id; }
+
+    void MakeTurned(Ref o, int angle, int step) override {
+        m_turned = Of(o)->MakeAnglePicture(angle, step);
+        m_turnedFor = o;
+        m_turnedAngle = angle;
+    }
+    void DropTurned() override {
+        m_turned.reset();
+        m_replaced.reset();
+        m_turnedFor = nullptr;
+    }
+
+private:
+    static CGraphicObject* Of(Ref o) { return const_cast<CGraphicObject*>(static_cast<const CGraphicObject*>(o)); }
+
+    const AnimationWindow& m_w;
+    CGraphicSpline& m_path;
+    std::unique_ptr<CDib> m_turned, m_replaced;
+    Ref m_turnedFor = nullptr;
+    int m_turnedAngle = 0;
+};
+
 class PathRun final : public RunStages {
 public:
-    PathRun(CAnimationThread& record, CGraphicSpline& path) : RunStages(record), m_path(path) {
+    PathRun(CAnimationThread& record, CGraphicSpline& path) : RunStages(record), m_path(path), m_screen(m_w, path) {
         m_points = path.CurvePoints();
         m_nodes = path.CurveNodes();
+        for (const CNodeSpline& node : path.m_pNodes)
+            m_carry.push_back(CarryNode{node.m_nObjectID, node.m_bRotate != 0,
+                                        SplinePoint{node.m_ptAnchor.x, node.m_ptAnchor.y}, node.m_nZOrder});
     }
 
     void Run(bool first) override {
@@ -93,112 +174,27 @@ public:
         }
         TracePathMotion(m_points, m_nodes, m_delays, m_rec.m_nStepDivisor, Wait(),
                         [this](const SplineMotionFilter::Move& m) {
-                            return CarryStep(m.segment, m.pixel, m.firstOfSegment, m.angle);
+                            if (!Carrier().Step(m.segment, m.pixel, m.firstOfSegment, m.angle)) return false;
+                            return !m.firstOfSegment || PlayNodeSound(m_path.m_pNodes[size_t(m.segment)]);
                         });
     }
 
     void Restore() override {
-        if (!Frozen()) RestoreCarriedObjects();
+        if (!Frozen()) Carrier().Restore(m_path.m_bCarriesAniIcon != 0);
     }
 
 private:
-    // One move of the carried object: the turned picture made first, then hide, turn, move, show and
-    // re-order under the paint semaphore and the lock, then the node's sound.
-    bool CarryStep(int b, SplinePoint s, bool first, int direction) {
-        if (Wait().StopRequested()) return false;
-        const CNodeSpline& node = m_path.m_pNodes[size_t(b)];
-        const int angle = node.m_bRotate ? direction : 0;
-
-        std::unique_ptr<CDib> turned;
-        if (CGraphicObject* target = LockedTurnTarget(node.m_nObjectID, angle)) {
-            int step = 0;
+    // Made at the first use: the wait is known once the run has begun.
+    PathCarrier& Carrier() {
+        if (!m_carrier) {
+            SplinePoint origin;
             {
                 CriticalSection::Lock lock(Lock());
-                if (auto* icon = dynamic_cast<CGraphicAniIcon*>(target)) step = icon->m_nStep;
+                origin = SplinePoint{m_path.m_rcBounds.left, m_path.m_rcBounds.top};
             }
-            turned = target->MakeAnglePicture(angle, step);
+            m_carrier = std::make_unique<PathCarrier>(m_screen, Wait(), m_carry, origin);
         }
-
-        HANDLE gate[2] = {m_w.stopEvent, m_w.paintSemaphore};
-        if (m_w.paintSemaphore) {
-            const DWORD got = m_w.stopEvent ? WaitForMultipleObjects(2, gate, FALSE, INFINITE)
-                                            : WaitForSingleObject(m_w.paintSemaphore, INFINITE) + 1;
-            if (got != WAIT_OBJECT_0 + 1) return false;
-        }
-        std::unique_ptr<CDib> replaced;
-        bool ok;
-        {
-            CriticalSection::Lock lock(Lock());
-            ok = MoveCarriedObject(node, m_path.m_rcBounds.left + s.x, m_path.m_rcBounds.top + s.y, angle, turned,
-                                   replaced);
-            if (ok && first) ok = ApplyZOrder(node);
-        }
-        if (m_w.paintSemaphore) ReleaseSemaphore(m_w.paintSemaphore, 1, nullptr);
-        replaced.reset();
-        turned.reset();
-        if (!ok || !first) return ok;
-        return PlayNodeSound(node);
-    }
-
-    // The object a move will turn to a new angle, or null.
-    CGraphicObject* LockedTurnTarget(int id, int angle) {
-        CriticalSection::Lock lock(Lock());
-        CGraphicObject* object = FindObject(m_w.screen, id);
-        return object && object->m_nAppliedAngle != angle ? object : nullptr;
-    }
-
-    // Under the paint semaphore and the lock.
-    bool MoveCarriedObject(const CNodeSpline& node, int x, int y, int angle, std::unique_ptr<CDib>& turned,
-                           std::unique_ptr<CDib>& replaced) {
-        if (node.m_nObjectID == -1) return true;
-        if (Wait().StopRequested()) return false;
-        CGraphicObject* object = FindObject(m_w.screen, node.m_nObjectID);
-        if (!object) return true;
-        const int ox = object->m_rcBounds.left, oy = object->m_rcBounds.top;
-        if (node.m_nObjectID != m_path.m_nCarriedID) {
-            // The object of the previous segment stays hidden where it stopped.
-            CGraphicObject* previous = FindObject(m_w.screen, m_path.m_nCarriedID);
-            if (previous && !Wait().StopRequested() && previous->m_bVisible) {
-                previous->m_bVisible = FALSE;
-                previous->Invalidate(m_w.wnd);
-            }
-            m_path.m_nCarriedID = node.m_nObjectID;
-        }
-        if (Wait().StopRequested()) return false;
-        if (angle != object->m_nAppliedAngle) {
-            // Made outside the lock for this angle; made here only if another worker turned it meanwhile.
-            if (!turned) {
-                const auto* icon = dynamic_cast<CGraphicAniIcon*>(object);
-                turned = object->MakeAnglePicture(angle, icon ? icon->m_nStep : 0);
-            }
-            replaced = object->ApplyAngle(m_w.wnd, angle, std::move(turned));
-        } else {
-            object->m_nAngle = angle;
-        }
-        const int w = object->m_rcHome.right - object->m_rcHome.left;
-        const int h = object->m_rcHome.bottom - object->m_rcHome.top;
-        const SplinePoint anchor = SplineAnchorOffset(w, h, node.m_ptAnchor.x, node.m_ptAnchor.y, angle);
-        object->MoveBy(m_w.wnd, x - anchor.x - ox, y - anchor.y - oy);
-        if (!Wait().StopRequested() && !object->m_bVisible) {
-            object->m_bVisible = TRUE;
-            object->Invalidate(m_w.wnd);
-        }
-        object->m_bAtHome = FALSE;
-        return true;
-    }
-
-    // Under the paint semaphore and the lock.
-    bool ApplyZOrder(const CNodeSpline& node) {
-        if (node.m_nObjectID == -1) return true;
-        if (Wait().StopRequested()) return false;
-        CGraphicObject* object = FindObject(m_w.screen, node.m_nObjectID);
-        if (!object) return true;
-        const int index = IndexOf(m_w.screen, object);
-        if (index < 0 || node.m_nZOrder == -1) return true;
-        MoveToIndex(m_w.screen->m_listObjects, size_t(index), node.m_nZOrder);
-        // What it covers has changed.
-        object->Invalidate(m_w.wnd);
-        return true;
+        return *m_carrier;
     }
 
     bool PlayNodeSound(const CNodeSpline& node) {
@@ -208,53 +204,10 @@ private:
         return true;
     }
 
-    // Puts a picture back: home place only when `move`, then its home index, unturned and visible.
-    void BringHome(CGraphicObject* object, bool move) {
-        std::unique_ptr<CDib> unturned =
-            object->m_nAppliedAngle != 0 ? object->MakeAnglePicture(0, 0) : nullptr;
-        std::unique_ptr<CDib> replaced;
-        {
-            CriticalSection::Lock lock(Lock());
-            if (object->m_bAtHome) return;
-            if (move) {
-                object->MoveBy(m_w.wnd, object->m_ptHome.x - object->m_rcBounds.left,
-                               object->m_ptHome.y - object->m_rcBounds.top);
-                object->m_bAtHome = TRUE;
-            }
-            const int index = IndexOf(m_w.screen, object);
-            if (index >= 0) MoveToIndex(m_w.screen->m_listObjects, size_t(index), object->m_nHomeIndex);
-            if (object->m_nAppliedAngle != 0)
-                replaced = object->ApplyAngle(m_w.wnd, 0, unturned ? std::move(unturned) : object->MakeAnglePicture(0, 0));
-            object->m_nAngle = 0;
-            object->m_bVisible = TRUE;
-            object->Invalidate(m_w.wnd);
-        }
-    }
-
-    void RestoreCarriedObjects() {
-        const size_t segments = m_path.m_pNodes.empty() ? 0 : m_path.m_pNodes.size() - 1;
-        if (m_path.m_bCarriesAniIcon) {
-            if (segments == 0) return;
-            CGraphicObject* object;
-            {
-                CriticalSection::Lock lock(Lock());
-                object = FindObject(m_w.screen, m_path.m_pNodes[0].m_nObjectID);
-            }
-            if (object && object->m_nType == 11) BringHome(object, true);
-            return;
-        }
-        for (size_t i = 0; i < segments; ++i) {
-            CGraphicObject* object;
-            {
-                CriticalSection::Lock lock(Lock());
-                object = FindObject(m_w.screen, m_path.m_pNodes[i].m_nObjectID);
-            }
-            // Only the last segment's picture goes home; the others reappear where they stopped.
-            if (object && object->m_nType == 7) BringHome(object, i + 1 == segments);
-        }
-    }
-
     CGraphicSpline& m_path;
+    WindowCarryScreen m_screen;
+    std::vector<CarryNode> m_carry;
+    std::unique_ptr<PathCarrier> m_carrier;
     std::vector<SplinePoint> m_points;
     std::vector<SplineNodeTangent> m_nodes;
     std::vector<int32_t> m_delays;
@@ -355,15 +308,15 @@ void CountPathSteps(CGraphicSpline& path) {
     for (size_t i = 0; i < steps.size() && i < path.m_pNodes.size(); ++i) path.m_pNodes[i].m_nSteps = steps[i];
 }
 
-void PlaceCarriedObjects(CGraphicSpline& path, CViewObject& screen, HWND wnd, CriticalSection& lock) {
+void PlaceCarriedObjects(CGraphicSpline& path, CViewObject& screen, HWND wnd) {
     for (size_t i = 0; i + 1 < path.m_pNodes.size(); ++i) {
-        CriticalSection::Lock hold(lock);
+        CriticalSection::Lock hold(screen.ObjectLock());
         CGraphicObject* object = FindObject(&screen, path.m_pNodes[i].m_nObjectID);
         if (!object || object->m_nType != 7) continue;
         object->MoveBy(wnd, object->m_ptHome.x - object->m_rcBounds.left, object->m_ptHome.y - object->m_rcBounds.top);
         object->m_bAtHome = TRUE;
         const int index = IndexOf(&screen, object);
-        if (index >= 0) MoveToIndex(screen.m_listObjects, size_t(index), object->m_nHomeIndex);
+        if (index >= 0) MoveInDrawingOrder(screen, size_t(index), object->m_nHomeIndex);
         object->SetAngle(wnd, 0, 0);
         object->m_bVisible = TRUE;
         object->Invalidate(wnd);
@@ -371,28 +324,13 @@ void PlaceCarriedObjects(CGraphicSpline& path, CViewObject& screen, HWND wnd, Cr
 }
 
 void AdvanceOpeningAnimations(CViewObject& screen, HWND wnd, int64_t ms) {
-    CriticalSection lock;
     AnimationWindow window;
     window.wnd = wnd;
-    window.lock = &lock;
+    window.lock = &screen.ObjectLock();
     window.screen = &screen;
     window.muted = true;
     window.preview = true;
-    std::vector<CGraphicObject*> objects, runs;
-    for (const auto& object : screen.m_listObjects) objects.push_back(object.get());
-    for (CGraphicObject* object : objects) {
-        if (auto* path = dynamic_cast<CGraphicSpline*>(object); path && object->m_nKind == 5) {
-            CountPathSteps(*path);
-            PlaceCarriedObjects(*path, screen, wnd, lock);
-            if (path->m_bAutoStart) runs.push_back(path);
-        } else if (auto* icon = dynamic_cast<CGraphicAniIcon*>(object); icon && object->m_nKind == 6) {
-            icon->m_bVisible = TRUE;
-            icon->m_nStep = 0;
-            icon->ResetFrames(wnd);
-            if (icon->m_bAutoStart) runs.push_back(icon);
-        }
-    }
-    for (CGraphicObject* object : runs) {
+    for (CGraphicObject* object : PrepareOpening(screen, wnd)) {
         CAnimationThread record(window, object);
         VirtualClock clock(ms);
         RunRecord(record, clock);

@@ -9,12 +9,13 @@ void AnimationThreadProc(CAnimationThread& record);
 class CGraphicSpline;
 class CViewObject;
 
-// When the screen opens, on the window's thread, before its workers start: a path's step counts (the timing
-// rule's input) and its carried pictures put at their home place, unturned and visible.
+// When the screen opens (PrepareOpening), on the window's thread, before its workers start: a path's step
+// counts (the timing rule's input; under the screen's object lock) and its carried pictures put at their home
+// place, unturned and visible (takes the lock itself).
 void CountPathSteps(CGraphicSpline& path);
-void PlaceCarriedObjects(CGraphicSpline& path, CViewObject& screen, HWND wnd, CriticalSection& lock);
+void PlaceCarriedObjects(CGraphicSpline& path, CViewObject& screen, HWND wnd);
 
-// A preview of the screen `ms` milliseconds after it opened: the opening's preparation, then every auto-start
-// run advanced on a virtual clock (each run on its own clock, one after the other), without sound. `wnd`
-// receives the invalidations only.
+// A preview of the screen `ms` milliseconds after it opened: the opening's preparation (PrepareOpening), then
+// every auto-start run advanced on a virtual clock (each run on its own clock, one after the other), without
+// sound. `wnd` receives the invalidations only.
 void AdvanceOpeningAnimations(CViewObject& screen, HWND wnd, int64_t ms);

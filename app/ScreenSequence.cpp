@@ -24,17 +24,10 @@ HWND CreateOwnerWindow(HINSTANCE instance) {
                            nullptr, instance, nullptr);
 }
 
-// What one ending window hands over to the next.
-struct HandOver {
-    BOOL center = TRUE;
-    RECT prevWindow{0, 0, 0, 0};
-    POINT regionCenter{0, 0};
-};
-
 // Runs the local message loop of one screen window until it ends, Escape is pressed or the quit message
-// arrives. Every message goes to the screen window, whatever window it was meant for, except those of the
-// screen window's own child windows (the MCI window): handed to the screen window they would be lost to
-// their window, and its timers would arrive as the screen window's pop-up timers.
+// arrives. Each message goes to the window it is for: the previous screen's window lives on until this one
+// has painted, and its own timers (the same ids in every screen window), paints and mouse messages are its
+// own business, not this window's. Messages for no window (posted to the thread) go to the screen window.
 void RunWindowLoop(CAutorunDlg& dlg) {
     MSG msg;
     for (;;) {
@@ -42,11 +35,11 @@ void RunWindowLoop(CAutorunDlg& dlg) {
         if (got == 0 || got == -1) return;  // the quit message
         if (dlg.m_hWnd) {
             if (msg.message == WM_KEYDOWN && msg.wParam == VK_ESCAPE) return;
-            if (msg.hwnd != dlg.m_hWnd && !(msg.hwnd && IsChild(dlg.m_hWnd, msg.hwnd))) msg.hwnd = dlg.m_hWnd;
+            if (!msg.hwnd) msg.hwnd = dlg.m_hWnd;
         }
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
-        if (dlg.m_bEnd) return;
+        if (dlg.Outcome().ended) return;
     }
 }
 
@@ -68,9 +61,8 @@ void RunScreenSequence(CAutorunDoc& doc, CViewObject* start, HINSTANCE instance,
     CViewObject* screen = start;
     while (screen) {
         // The new window takes the ending one, and destroys it once it has painted.
-        dlg = std::make_unique<CAutorunDlg>(&doc, screen, handOver.center, handOver.prevWindow, handOver.regionCenter,
-                                            std::move(dlg));
-        dlg->m_hUser32 = user32;
+        dlg = std::make_unique<CAutorunDlg>(&doc, screen, handOver, std::move(dlg));
+        dlg->SetUser32(user32);
         // A window the system refused would leave an invisible player waiting for ever.
         if (!dlg->Create(instance, owner)) break;
         SetFocus(dlg->m_hWnd);
@@ -78,16 +70,14 @@ void RunScreenSequence(CAutorunDoc& doc, CViewObject* start, HINSTANCE instance,
         RunWindowLoop(*dlg);
 
         if (screen->m_nPlacement != 1) handOver.center = FALSE;
-        if (dlg->m_nResult != 1 || !dlg->m_pNextScreen) break;
-        handOver.prevWindow = dlg->m_rcPrevWindow;
-        handOver.regionCenter = dlg->m_ptRegionCenter;
+        const ScreenOutcome& outcome = dlg->Outcome();
+        if (outcome.quit || !outcome.next) break;
+        handOver.prevWindow = dlg->HandOverToNext().prevWindow;
+        handOver.regionCenter = dlg->HandOverToNext().regionCenter;
         // The ending window stays on the desktop until the next one has painted once.
-        screen = dlg->m_pNextScreen;
+        screen = outcome.next;
     }
-    if (dlg) {
-        dlg->m_bEnd = TRUE;
-        dlg.reset();  // destroys its window, and its predecessor's if it never painted
-    }
+    dlg.reset();  // destroys the last window, and its predecessor's if it never painted
 
     // 4.
     if (owner) DestroyWindow(owner);

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <utility>
 
 template <typename Traits>
@@ -120,15 +121,33 @@ private:
     HPALETTE old_;
 };
 
-// A critical section with scoped locking.
+// What a failed lock check calls: nothing in the player (the check only records), the test runner's failure
+// in tests, so that an access to guarded data without its lock fails a test where it is written.
+using LockCheckFailure = void (*)(const char* what);
+inline std::atomic<LockCheckFailure> g_lockCheckFailure{nullptr};
+
+// A critical section with scoped locking. It knows the thread holding it, so that code reaching the data it
+// guards can assert that the caller holds it (AssertHeld).
 class CriticalSection {
 public:
     CriticalSection() noexcept { InitializeCriticalSection(&cs_); }
     ~CriticalSection() { DeleteCriticalSection(&cs_); }
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
-    void Enter() noexcept { EnterCriticalSection(&cs_); }
-    void Leave() noexcept { LeaveCriticalSection(&cs_); }
+    void Enter() noexcept {
+        EnterCriticalSection(&cs_);
+        if (depth_++ == 0) owner_.store(GetCurrentThreadId());
+    }
+    void Leave() noexcept {
+        if (--depth_ == 0) owner_.store(0);
+        LeaveCriticalSection(&cs_);
+    }
+    bool HeldByThisThread() const noexcept { return owner_.load() == GetCurrentThreadId(); }
+    // Reports `what` to the lock-check handler when the calling thread does not hold the lock.
+    void AssertHeld(const char* what) const noexcept {
+        if (HeldByThisThread()) return;
+        if (LockCheckFailure fail = g_lockCheckFailure.load()) fail(what);
+    }
 
     class Lock {
     public:
@@ -143,6 +162,8 @@ public:
 
 private:
     CRITICAL_SECTION cs_;
+    std::atomic<DWORD> owner_{0};  // 0: free
+    int depth_ = 0;                // entries of the owner (a critical section may be entered again)
 };
 
 // The size of an open file. GetFileSizeEx came with 2000; GetFileSize with its high half is on every system.

@@ -121,8 +121,8 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < doc.m_listScreens.size(); ++i) {
         CViewObject* screen = doc.m_listScreens[i].get();
         screen->m_nTransition = 0;  // no fade: the window is opaque at once
-        CAutorunDlg dlg(&doc, screen, TRUE, RECT{}, POINT{}, nullptr);
-        dlg.m_hUser32 = GetModuleHandleW(L"user32.dll");
+        CAutorunDlg dlg(&doc, screen, HandOver{}, nullptr);
+        dlg.SetUser32(GetModuleHandleW(L"user32.dll"));
         if (!dlg.Create(GetModuleHandleW(nullptr), nullptr)) continue;
         Pump();
         RECT rc;

@@ -1,5 +1,5 @@
 # One static library per Win32 floor. A floor links only the floor right below it (and through it, all lower
-# ones): a call that reaches up fails to link, and tests/core/check_floors.py fails on an include that does.
+# ones): a call that reaches up fails to link, and tests/floors/check_floors.py fails on an include that does.
 #   autorun_floor(NAME BELOW source...)
 # A floor without Win32 sources yet is an interface library in the chain.
 set(AUTORUN_FLOORS "" CACHE INTERNAL "")

@@ -70,3 +70,9 @@ void CControlButton::SetState(HWND wnd, int state, BOOL force) {
     MakePointsRelative();
     InvalidateNoErase(wnd, ToRECT(m_rcBounds));
 }
+
+CControlButton* AsButton(CGraphicObject* object) {
+    // The kind is read from the file: an object of another class may claim it.
+    if (!object || object->m_nKind != 3) return nullptr;
+    return dynamic_cast<CControlButton*>(object);
+}

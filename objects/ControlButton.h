@@ -32,3 +32,6 @@ private:
     };
     StatePicture State(int state);
 };
+
+// `object` as a button when it is one (kind 3 and of the button class), else null.
+CControlButton* AsButton(CGraphicObject* object);

@@ -1,7 +1,9 @@
 #include "objects/ViewObject.h"
 
 #include "document/MediaTable.h"
+#include "objects/ControlButton.h"
 #include "objects/Coordinates.h"
+#include "render/Dib.h"
 
 namespace {
 constexpr int32_t KIND_BUTTON = 3;
@@ -54,6 +56,7 @@ void CViewObject::RecordHomePlaces() {
 }
 
 int CViewObject::IndexOf(const CGraphicObject* object) const {
+    AssertObjectAccess("IndexOf");
     for (size_t i = 0; i < m_listObjects.size(); ++i)
         if (m_listObjects[i].get() == object) return int(i);
     return -1;
@@ -64,12 +67,14 @@ void CViewObject::ReleasePaintCaches() {
 }
 
 CGraphicObject* CViewObject::FirstButton() const {
+    AssertObjectAccess("FirstButton");
     for (const auto& object : m_listObjects)
         if (object->m_nKind == KIND_BUTTON) return object.get();
     return nullptr;
 }
 
 CGraphicObject* CViewObject::NextButton(const CGraphicObject* button) const {
+    AssertObjectAccess("NextButton");
     const int n = int(m_listObjects.size());
     const int start = IndexOf(button);
     if (start < 0) return FirstButton();
@@ -81,6 +86,7 @@ CGraphicObject* CViewObject::NextButton(const CGraphicObject* button) const {
 }
 
 CGraphicObject* CViewObject::PrevButton(const CGraphicObject* button) const {
+    AssertObjectAccess("PrevButton");
     const int n = int(m_listObjects.size());
     const int start = IndexOf(button);
     if (start < 0) return FirstButton();
@@ -90,3 +96,53 @@ CGraphicObject* CViewObject::PrevButton(const CGraphicObject* button) const {
     }
     return nullptr;
 }
+
+CControlButton* CViewObject::ButtonAt(POINT pt) const {
+    AssertObjectAccess("ButtonAt");
+    for (auto it = m_listObjects.rbegin(); it != m_listObjects.rend(); ++it) {
+        CControlButton* button = AsButton(it->get());
+        if (button && button->HitTest(&pt) == 1) return button;
+    }
+    return nullptr;
+}
+
+CGraphicObject* CViewObject::FindObjectByID(int id) const {
+    AssertObjectAccess("FindObjectByID");
+    for (const auto& object : m_listObjects)
+        if (object->m_nID == id) return object.get();
+    return nullptr;
+}
+
+void CViewObject::HidePopups() {
+    AssertObjectAccess("HidePopups");
+    for (auto& object : m_listObjects)
+        if (object->m_nKind == 4) object->m_bVisible = FALSE;
+}
+
+UniqueRgn CViewObject::BuildWindowRegion(const RECT& client) const {
+    AssertObjectAccess("BuildWindowRegion");
+    UniqueRgn result;
+    for (const auto& object : m_listObjects) {
+        if (object->m_nKind != 1) continue;
+        if (result) {
+            object->AddToRegion(result.get());
+        } else if (object->m_nRegionMode == 1) {
+            object->CopyRegionTo(result);
+        } else {
+            // A first part that cuts out starts from the whole client area.
+            result.reset(CreateRectRgnIndirect(&client));
+            object->AddToRegion(result.get());
+        }
+    }
+    return result;
+}
+
+std::optional<SIZE> CViewObject::ClientSize() const {
+    if (m_bSizeFromPicture) {
+        if (!m_pBackground) return std::nullopt;
+        return PictureSize(m_pBackground.get());
+    }
+    return SIZE{m_rcWindow.right - m_rcWindow.left, m_rcWindow.bottom - m_rcWindow.top};
+}
+
+HPALETTE CViewObject::Palette() const { return m_pBackground ? m_pBackground->GetPalette() : nullptr; }

@@ -5,6 +5,7 @@
 
 #include "base/RunningSystem.h"
 #include "render/Blend.h"
+#include "base/SystemCalls.h"
 
 HMODULE g_hMsimg32 = nullptr;
 
@@ -234,10 +235,8 @@ BOOL AlphaCopy(HDC dst, int x, int y, int width, int height, HDC src, int srcX, 
     const SystemVersion& v = RunningSystemVersion();
     if (v.major == 0 || (v.major == 4 && v.minor == 0))
         return SoftwareAlphaCopy(dst, x, y, width, height, src, srcX, srcY, blend.SourceConstantAlpha);
-    if (!g_hMsimg32) return FALSE;
-    FARPROC proc = GetProcAddress(g_hMsimg32, "AlphaBlend");
-    if (!proc) return FALSE;
-    auto alphaBlend = reinterpret_cast<AlphaBlendFn>(reinterpret_cast<void*>(proc));
+    const auto alphaBlend = ProcOf<AlphaBlendFn>(g_hMsimg32, "AlphaBlend");
+    if (!alphaBlend) return FALSE;
     return alphaBlend(dst, x, y, width, height, src, srcX, srcY, width, height, blend);
 }
 

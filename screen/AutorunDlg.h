@@ -3,16 +3,17 @@
 #pragma once
 #include <windows.h>
 
-#include <list>
 #include <memory>
 #include <string>
 
 #include "actions/Sound.h"
-#include "animation/AnimationRunner.h"
+#include "animation/LiveScreen.h"
 #include "base/Handles.h"
 #include "screen/Focus.h"
 #include "screen/PopupTimers.h"
-#include "screen/ScreenPaint.h"
+#include "screen/ScreenPointer.h"
+#include "screen/OpeningFade.h"
+#include "screen/ScreenPainter.h"
 #include "screen/Window.h"
 
 class CAutorunDoc;
@@ -20,11 +21,25 @@ class CViewObject;
 class CGraphicObject;
 class CControlButton;
 
-class CAutorunDlg : public CWindow, private focus::Host<CControlButton> {
+// Where a window appears, handed over by the window before it (the first window gets these defaults).
+struct HandOver {
+    BOOL center = TRUE;            // centred on the desktop; cleared for good by a screen placed otherwise
+    RECT prevWindow{0, 0, 0, 0};   // the window rectangle handed from screen to screen
+    POINT regionCenter{0, 0};      // the centre of the last shaped window's region
+};
+
+// How a window ended: not yet, with the quit request (Cancel), or with the screen to show next (OK; none
+// ends the player as well).
+struct ScreenOutcome {
+    bool ended = false;
+    bool quit = false;
+    CViewObject* next = nullptr;
+};
+
+class CAutorunDlg : public CWindow {
 public:
     // Takes the previous screen's window, which stays on the desktop until this one has painted once.
-    CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, BOOL center, const RECT& prevWindow, POINT regionCenter,
-                std::unique_ptr<CAutorunDlg> prevDlg);
+    CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, const HandOver& handOver, std::unique_ptr<CAutorunDlg> prevDlg);
     ~CAutorunDlg() override;
 
     // Creates the window modelessly from dialog template 102, owned by `owner`.
@@ -34,149 +49,108 @@ public:
     void SetUpScreen();
 
     // Starts an animation worker for `object` (a motion path or an animated icon).
-    void StartAnimation(CGraphicObject* object);
+    void StartAnimation(CGraphicObject* object) { m_live.StartAnimation(object); }
     // True when a run of `object` has begun and not yet ended (its end action not yet run).
-    BOOL IsAnimationRunning(const CGraphicObject* object) const;
+    BOOL IsAnimationRunning(const CGraphicObject* object) const { return m_live.IsAnimationRunning(object); }
     // Runs started and not yet ended (their end action not yet run).
-    size_t AnimationRunCount() const { return m_animations.Count(); }
-    // Runs the object's own action when its animation has ended.
-    void RunEndAction(CGraphicObject* object);
+    size_t AnimationRunCount() const { return m_live.AnimationRunCount(); }
+    // The showing screen: its objects, their lock, the workers and their kernel objects.
+    CLiveScreen& Live() { return m_live; }
 
     // Sounds of the screen: the entry sound at set-up, the exit sound at the end of WM_DESTROY.
     void PlayEnterSound();
     void PlayExitSound();
 
     // Moves the keyboard and pointer highlight: the pop-up timers, the button looks and the hover sound.
-    void SetFocusButton(CControlButton* button);
+    void SetFocusButton(CControlButton* button) { m_pointer.SetFocusButton(button); }
 
     // Runs the object's action: click sound first (not for animations), then the effect of its code.
     void RunAction(CGraphicObject* object);
 
-    // Ends the window: OK continues with m_pNextScreen, Cancel quits.
+    // Ends the window: OK continues with the next screen chosen (if any), Cancel quits.
     void OnOK() override;
     void OnCancel() override;
+    // Ends the window with `next` as the screen to show next.
+    void GoOnTo(CViewObject* next);
+
+    const ScreenOutcome& Outcome() const { return m_outcome; }
+    // What the next window takes: this one's rectangle when it was shaped and went on by an action, and its
+    // region's centre (the centre flag as this window was given it).
+    const HandOver& HandOverToNext() const { return m_handOver; }
 
     // Seen before dispatch while the About box runs its modal loop; TRUE when handled.
-    BOOL PreTranslateMessage(MSG* msg);
+    BOOL PreTranslateMessage(MSG* msg) { return m_pointer.PreTranslate(msg); }
 
     // The window's collaborators, for the tests.
-    const focus::Focus<CControlButton>& FocusState() const { return m_focus; }
+    const focus::Focus<CControlButton>& FocusState() const { return m_pointer.State(); }
     CSoundPlayer& Sounds() { return m_sound; }
     CPopupTimers& Popups() { return m_popups; }
+    const COpeningFade& Fade() const { return m_fade; }
+    const CScreenPainter& Painter() const { return m_painter; }
     // The previous screen's window while this one has not painted yet, else null.
     const CAutorunDlg* PreviousWindow() const { return m_pPrevDlg.get(); }
 
-    // --- read by the screen loop ---
-    CViewObject* m_pNextScreen = nullptr;
-    BOOL m_bEnd = FALSE;
-    int m_nResult = 1;
-    RECT m_rcPrevWindow{};
-    POINT m_ptRegionCenter{};
-
     // USER32.DLL as loaded at start-up (SetLayeredWindowAttributes is looked up in it at every use); null
-    // skips the opacity calls.
-    HMODULE m_hUser32 = nullptr;
+    // skips the opacity calls. Set before Create.
+    void SetUser32(HMODULE user32) { m_hUser32 = user32; }
 
-    // --- the window's state that the tests read ---
-    UniqueKernelHandle m_hPaintSemaphore;
-    SIZE m_sizeCenterOffset{0, 0};
-    UniqueRgn m_pRgn;
-    DWORD m_dwFrameFlags = 0;
-    int m_nScreenIndex = -1;
-    UINT m_nFadeTimer = 0;
-    // A paint postponed while a path's step held the paint semaphore: its area, asked for again by timer 4.
-    UINT m_nPostponedPaintTimer = 0;
-    RECT m_rcPostponed{};
-    int m_nAlpha = 0, m_nAlphaStep = 0;
+    // What set-up made of the screen, for the tests.
+    SIZE CenterOffset() const { return m_sizeCenterOffset; }
+    HRGN Region() const { return m_pRgn.get(); }
+    DWORD FrameFlags() const { return m_dwFrameFlags; }
+    int ScreenIndex() const { return m_nScreenIndex; }
     // The names of the three kernel objects ("<address>Event" ...), as created.
-    std::string m_strSyncPrefix;
+    const std::string& SyncNames() const { return m_strSyncPrefix; }
     // "<process id>_<address>": the prefix of the window object at `window`.
     static std::string SyncPrefix(const void* window);
 
 private:
+    HMODULE m_hUser32 = nullptr;
+    SIZE m_sizeCenterOffset{0, 0};
+    UniqueRgn m_pRgn;
+    DWORD m_dwFrameFlags = 0;
+    int m_nScreenIndex = -1;
+    const std::string m_strSyncPrefix;
     std::unique_ptr<CAutorunDlg> m_pPrevDlg;
-    BOOL m_bCenter;
-    UniqueKernelHandle m_hStopEvent;
-    UniqueKernelHandle m_hThreadSemaphore;
-    CriticalSection m_csAnimation;
-    // The workers; declared after the handles they use, so that it ends (and waits) before they close.
-    CAnimationRunner m_animations;
+    HandOver m_handOver;
+    ScreenOutcome m_outcome;
+    CLiveScreen m_live;
     CAutorunDoc* m_pDoc;
-    // The background ready for repaints (see CScreenBackground).
-    CScreenBackground m_background;
-    // The whole client area as last drawn: a paint draws again only what changed since (noted through
-    // NoteContentChange) and copies the rest, so an uncovered window costs one copy. Main thread only.
-    CComposedPicture m_composed;
-    bool PaintComposed(HDC dc, const RECT& clip);
-    RECT m_rcWindow{};
-    BOOL m_bEnterSoundWait = FALSE, m_bExitSoundWait = FALSE, m_bEnterSoundLoop = FALSE;
+    CScreenPainter m_painter;
+    COpeningFade m_fade;
     HICON m_hIcon = nullptr;  // the program's icon, or m_ownIcon
     UniqueIcon m_ownIcon;     // the project's icon, once its file gave one
     CViewObject* m_pScreen;
-    int m_nTransition = 0;
     BOOL m_bLayeredOK = FALSE;
     BOOL m_bWin4 = FALSE;
 
 protected:
     BOOL OnInitDialog() override;
-    void OnPaint() override;
-    BOOL OnEraseBkgnd(HDC dc) override;
+    void OnPaint() override { m_painter.OnPaint(m_hIcon); }
+    BOOL OnEraseBkgnd(HDC) override { return TRUE; }  // the paint covers every pixel
     void OnSize(UINT type, int cx, int cy) override;
     void OnDestroy() override;
     void OnTimer(UINT_PTR id) override;
     HICON OnQueryDragIcon() override { return m_hIcon; }
-    BOOL OnQueryNewPalette() override;
+    BOOL OnQueryNewPalette() override { return BOOL(m_painter.RealizePalette(FALSE)); }
     void OnPaletteChanged(HWND changer) override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
-    BOOL OnSetCursor(HWND wnd, UINT hitTest, UINT message) override;
-    bool OnMouse(UINT message, WPARAM wParam, POINT pt) override;
-    bool OnNcHitTest(POINT screenPt, LRESULT& result) override;
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override { m_pointer.OnKeyDown(key, repeat, flags); }
+    BOOL OnSetCursor(HWND, UINT, UINT) override { return m_pointer.OnSetCursor(); }
+    bool OnMouse(UINT message, WPARAM wParam, POINT pt) override { return m_pointer.OnMouse(message, wParam, pt); }
+    bool OnNcHitTest(POINT, LRESULT& result) override { return m_pointer.OnNcHitTest(result); }
     // The registered ENDANIMATION message: a worker's run has ended.
     void OnEndAnimation(WPARAM objectId, LPARAM record);
 
 private:
-    // The opening fade: layered opacity on 5.x, nothing on 4.0, plain redraws elsewhere.
-    void PrepareTransition();
-    void FadeStep();
-    // Calls SetLayeredWindowAttributes through m_hUser32 when it is there.
-    void SetOpacity(BYTE alpha);
-    // Realises the background picture's palette; the number of colours changed.
-    UINT RealizeScreenPalette(BOOL forceBackground);
     // Destroys and deletes the previous screen's window once this one has painted.
     void DestroyPreviousWindow();
-    // Step 7 of the initialisation: the motion paths and animated icons that run from the opening.
-    void StartOpeningAnimations();
-    // Stops this window's animation threads and releases the synchronisation objects.
-    void StopAnimationThreads();
 
     // Go to the screen at `index` (codes 1, 2, 6): nothing when there is none.
     void GoToScreen(int index);
-    // The button under the cursor (timer 1 and WM_SETCURSOR).
-    CControlButton* ButtonUnderCursor();
     bool IsShaped() const;
 
-    // focus::Host
-    CControlButton* ButtonAt(focus::Point pt) override;
-    CControlButton* FirstButton() override;
-    CControlButton* NextButton(CControlButton* b) override;
-    CControlButton* PrevButton(CControlButton* b) override;
-    int StateOf(CControlButton* b) override;
-    void SetState(CControlButton* b, int state) override;
-    void Repaint() override;
-    void RunButtonAction(CControlButton* b) override;
-    void PlayHoverSound(CControlButton* b) override;
-    void HidePopupOfOther(CControlButton* b) override { m_popups.HidePopupOfOther(b); }
-    void KillHoverTimer() override { m_popups.KillHoverTimer(); }
-    void ArmHoverTimer(CControlButton* b) override { m_popups.Arm(b); }
-    bool DragFullWindows() override;
-    void SetDragFullWindows(bool on) override;
-    void ShowAbout() override;
-
-    focus::Focus<CControlButton> m_focus{*this};
+    CScreenPointer m_pointer;
     CSoundPlayer m_sound;
     CPopupTimers m_popups;
-    UniqueCursor m_hCursor;
-    // Validates the area a paint could not draw now and asks for it again shortly.
-    void PostponePaint();
 };

@@ -115,8 +115,8 @@ public:
     // A left-button press. `shaped`: the screen answers caption everywhere, so the client form only
     // starts the system's move.
     Then Press(Point pt, bool nonClient, bool shaped) {
-        m_dragFullWindows = m_host.DragFullWindows();
-        if (!m_dragFullWindows) m_host.SetDragFullWindows(true);
+        m_dragFullWindows = m_host.DragFullWindows() ? DragSetting::On : DragSetting::Off;
+        if (m_dragFullWindows == DragSetting::Off) m_host.SetDragFullWindows(true);
         m_typed.clear();
         ++m_clicks;
         if (nonClient) {
@@ -155,9 +155,12 @@ public:
         return Then::Default;
     }
 
-    // The release step (the non-client button-up, and the end of a button press).
+    // The release step (the non-client button-up, and the end of a button press). The drag setting is put
+    // back once per press of this window: a button-up whose press another window took (the screen before,
+    // whose button led here) leaves the user's setting alone.
     void Release(Point pt) {
-        if (!m_dragFullWindows) m_host.SetDragFullWindows(false);
+        if (m_dragFullWindows == DragSetting::Off) m_host.SetDragFullWindows(false);
+        m_dragFullWindows = DragSetting::Unknown;
         if (m_defaultMouse || m_clientPress) return;
         Button* b = m_host.ButtonAt(pt);
         if (b && m_focus) {
@@ -234,7 +237,10 @@ private:
     bool m_pressed = false;
     bool m_defaultMouse = false;
     bool m_clientPress = false;
-    bool m_dragFullWindows = false;
+    // The system's full-window-drag setting as the last press found it; Unknown before any press of this
+    // window and once the release has put it back.
+    enum class DragSetting { Unknown, Off, On };
+    DragSetting m_dragFullWindows = DragSetting::Unknown;
     std::string m_typed;
     int m_clicks = 0;
 };

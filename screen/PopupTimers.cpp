@@ -1,8 +1,7 @@
 #include "screen/PopupTimers.h"
 
 #include "objects/ControlButton.h"
-#include "objects/ViewObject.h"
-#include "screen/ScreenPaint.h"
+#include "animation/LiveScreen.h"
 
 namespace {
 
@@ -16,9 +15,9 @@ UINT TimerPeriod(int seconds, UINT unitMs) {
 
 }  // namespace
 
-void CPopupTimers::Attach(HWND wnd, CViewObject* screen, std::function<CControlButton*()> buttonUnderCursor) {
+void CPopupTimers::Attach(HWND wnd, CLiveScreen* live, std::function<CControlButton*()> buttonUnderCursor) {
     m_hWnd = wnd;
-    m_pScreen = screen;
+    m_pLive = live;
     m_buttonUnderCursor = std::move(buttonUnderCursor);
 }
 
@@ -63,11 +62,10 @@ bool CPopupTimers::OnTimer(UINT_PTR id) {
 void CPopupTimers::ShowPopup() {
     CControlButton* b = m_pImmediateButton;
     if (!b && m_buttonUnderCursor) b = m_buttonUnderCursor();
-    if (!b || b != m_pHoverButton || b->m_nPopupID == -1 || !m_pScreen) return;
-    m_pPopupObject = FindObjectByID(*m_pScreen, b->m_nPopupID);
+    if (!b || b != m_pHoverButton || b->m_nPopupID == -1 || !m_pLive) return;
+    m_pPopupObject = m_pLive->FindObject(b->m_nPopupID);
     if (!m_pPopupObject) return;
-    m_pPopupObject->m_bVisible = TRUE;
-    m_pPopupObject->Invalidate(m_hWnd);
+    m_pLive->SetVisible(m_pPopupObject, true);
     m_nPopupTimer = POPUP_TIMER;
     if (m_pHoverButton->m_nPopupDuration != -1)
         SetTimer(m_hWnd, POPUP_TIMER, TimerPeriod(m_pHoverButton->m_nPopupDuration, m_nUnitMs), nullptr);
@@ -77,10 +75,7 @@ void CPopupTimers::ShowPopup() {
 void CPopupTimers::HidePopup() {
     if (m_nPopupTimer) KillTimer(m_hWnd, m_nPopupTimer);
     m_nPopupTimer = 0;
-    if (m_pPopupObject) {
-        m_pPopupObject->m_bVisible = FALSE;
-        m_pPopupObject->Invalidate(m_hWnd);
-    }
+    if (m_pPopupObject && m_pLive) m_pLive->SetVisible(m_pPopupObject, false);
     m_pPopupObject = nullptr;
     m_pHoverButton = nullptr;
     UpdateWindow(m_hWnd);

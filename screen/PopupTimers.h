@@ -6,7 +6,7 @@
 
 #include <functional>
 
-class CViewObject;
+class CLiveScreen;
 class CGraphicObject;
 class CControlButton;
 
@@ -16,7 +16,7 @@ public:
     static constexpr UINT POPUP_TIMER = 2;
 
     // `buttonUnderCursor` answers the button under the pointer when timer 1 fires.
-    void Attach(HWND wnd, CViewObject* screen, std::function<CControlButton*()> buttonUnderCursor);
+    void Attach(HWND wnd, CLiveScreen* live, std::function<CControlButton*()> buttonUnderCursor);
 
     // Hides the pop-up shown for a button other than `b`.
     void HidePopupOfOther(CControlButton* b);
@@ -43,6 +43,6 @@ private:
     void HidePopup();
 
     HWND m_hWnd = nullptr;
-    CViewObject* m_pScreen = nullptr;
+    CLiveScreen* m_pLive = nullptr;  // the objects, under their lock
     std::function<CControlButton*()> m_buttonUnderCursor;
 };

@@ -1,26 +1,6 @@
 #include "screen/ScreenInput.h"
 
 #include "document/MediaPaths.h"
-#include "objects/ControlButton.h"
-#include "objects/ViewObject.h"
-
-namespace {
-constexpr int32_t KIND_BUTTON = 3;
-}
-
-CControlButton* AsButton(CGraphicObject* object) {
-    // The kind is read from the file: an object of another class may claim it.
-    if (!object || object->m_nKind != KIND_BUTTON) return nullptr;
-    return dynamic_cast<CControlButton*>(object);
-}
-
-CControlButton* ButtonAt(const CViewObject& screen, POINT pt) {
-    for (auto it = screen.m_listObjects.rbegin(); it != screen.m_listObjects.rend(); ++it) {
-        CControlButton* button = AsButton(it->get());
-        if (button && button->HitTest(&pt) == 1) return button;
-    }
-    return nullptr;
-}
 
 UniqueCursor LoadCursorFile(const std::string& file) {
     if (!IsMediaFile(file, MediaKind::Cursor)) return UniqueCursor();

@@ -1,9 +1,7 @@
-// Painting of a screen's content, shared by the screen window, the renderer tool and the benchmarks, and
-// the screen operations the window uses to shape itself.
+// Painting of a screen's content, shared by the screen window, the renderer tool and the benchmarks. While
+// the screen shows, its painter holds the screen's object lock.
 #pragma once
 #include <windows.h>
-
-#include <optional>
 
 #include "base/Handles.h"
 #include "render/Gradient.h"
@@ -62,21 +60,3 @@ private:
 // the background gradient spans. With `background`, the gradient and the picture come from it.
 void PaintScreen(const CViewObject& screen, HDC dc, const RECT& clip, HWND wnd,
                  CScreenBackground* background = nullptr);
-
-// The client size the screen asks for: its background picture's size when it takes its size from the
-// picture (nothing when it has no picture: the size stays as it is), otherwise its m_rcWindow's size.
-std::optional<SIZE> ScreenClientSize(const CViewObject& screen);
-
-// The window region of a shaped screen, in client coordinates, from its region parts (kind 1) in list
-// order; null when the screen has no region part. `client` is the client rectangle a first cut-out
-// part is cut from.
-UniqueRgn BuildWindowRegion(const CViewObject& screen, const RECT& client);
-
-// Clears m_bVisible of every pop-up object (kind 4).
-void HidePopups(CViewObject& screen);
-
-// The first object whose m_nID is `id`, or null.
-CGraphicObject* FindObjectByID(const CViewObject& screen, int id);
-
-// The background picture's palette, or null.
-HPALETTE ScreenPalette(const CViewObject& screen);

@@ -232,7 +232,7 @@ std::optional<Picture> RenderScreen(const std::string& project, long index, long
                 std::to_string(doc.m_listScreens.size()) + ")";
         return std::nullopt;
     }
-    HidePopups(*screen);
+    screen->HidePopups();
 
     // A hidden window of the screen's client size: the background gradient spans its client rectangle.
     UniqueWindow wnd(CreateHiddenScreenWindow());
@@ -242,7 +242,7 @@ std::optional<Picture> RenderScreen(const std::string& project, long index, long
     }
     RECT client;
     GetClientRect(wnd.get(), &client);  // the template's size, kept when the screen gives none
-    SIZE size = ScreenClientSize(*screen).value_or(SIZE{client.right, client.bottom});
+    SIZE size = screen->ClientSize().value_or(SIZE{client.right, client.bottom});
     if (size.cx <= 0 || size.cy <= 0 || size.cx > 16384 || size.cy > 16384) {
         error = "screen " + std::to_string(index) + " has a client area of " + std::to_string(size.cx) + " x " +
                 std::to_string(size.cy);

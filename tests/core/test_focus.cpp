@@ -229,6 +229,28 @@ TEST(Focus, FullWindowDragIsSwitchedOnForAPressAndBackAtTheRelease) {
     }
 }
 
+// A button-up whose press the window before took (its button led to this screen) arrives here as a release
+// with no press: the user's setting stays as it is, on or off. A second release of one press changes
+// nothing either.
+TEST(Focus, AReleaseWithoutAPressOfThisWindowLeavesTheDragSettingAlone) {
+    for (const bool setting : {true, false}) {
+        FakeHost host(1);
+        host.drag = setting;
+        Focus<Btn> f(host);
+        f.Reset(true);
+        f.Release(Point{0, 0});
+        EXPECT_EQ(host.drag, setting);
+        EXPECT_EQ(host.log.find("drag"), std::string::npos) << host.log;
+
+        host.log.clear();
+        f.Press(Point{-1, 0}, true, true);
+        f.Release(Point{-1, 0});
+        f.Release(Point{-1, 0});
+        EXPECT_EQ(host.drag, setting);
+        EXPECT_EQ(host.log, setting ? "" : "drag+ drag- ");
+    }
+}
+
 TEST(Focus, NonClientPressesWaitForTheFirstOneThatMissesAButtonOnPlainScreens) {
     FakeHost host(1);
     Focus<Btn> f(host);

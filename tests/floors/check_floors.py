@@ -1,14 +1,26 @@
 #!/usr/bin/env python3
 """Keeps the source folders in their floors.
 
-A folder may include headers of its own floor and the floors below it, never one above: the order is FLOORS,
-bottom first. Sources of the portable core (those a folder adds to autorun_core) include no Windows header,
+A folder may include headers of its own floor and the floors below it, never one above: the order is that of
+cmake/floors.txt, bottom first, which the README's table of floors shows. Sources of the portable core (those a folder adds to autorun_core) include no Windows header,
 directly or through our own headers. Exit 0 when every include keeps to this, 1 with the offending lines."""
 import re
 import sys
 from pathlib import Path
 
-FLOORS = ["resources", "document", "base", "render", "objects", "actions", "animation", "screen", "app", "tools"]
+
+
+def read_floors(root):
+    lines = (root / "cmake" / "floors.txt").read_text().splitlines()
+    return [line.strip() for line in lines if line.strip() and not line.startswith("#")]
+
+
+def readme_floors(root):
+    """The folders of the README's floor table ("| 0 | `resources/` | ..."), in its order."""
+    return re.findall(r'^\|\s*\d+\s*\|\s*`([a-z]+)/`\s*\|', (root / "README.md").read_text(), re.M)
+
+
+FLOORS = []
 WINDOWS_HEADERS = re.compile(r'#\s*include\s*<(windows|mmsystem|shellapi|vfw|commctrl|wingdi|winuser)\.h>', re.I)
 OUR_INCLUDE = re.compile(r'#\s*include\s*"([^"]+)"')
 
@@ -37,8 +49,11 @@ def portable_sources(root):
 
 def main():
     root = Path(sys.argv[1] if len(sys.argv) > 1 else Path(__file__).resolve().parents[2])
+    FLOORS[:] = read_floors(root)
     rank = {f: i for i, f in enumerate(FLOORS)}
     errors = []
+    if readme_floors(root) != FLOORS:
+        errors.append(f"README.md: the floor table shows {readme_floors(root)}, cmake/floors.txt says {FLOORS}")
     for floor in FLOORS:
         for src in sorted((root / floor).glob("*")):
             if src.suffix not in (".h", ".cpp"):

@@ -10,6 +10,7 @@ input.txt, one command a line ('#' starts a comment; coordinates are client coor
   option no-wave-device      the player runs without a wave output device (ALSA has no device at all)
   option trace CHANNELS      Wine debug channels whose trace the marks may check (e.g. "+mci")
   option version VERSION     the Windows version Wine reports to the player (win2k, winxp, win7 ...)
+  option drag-full-windows   the user's full-window-drag setting is on (every case starts with it off)
   start [INDEX]              start the player on the project (at screen INDEX); the recording, the marker's
                              log and the trace start afresh
   screen NAME                wait until the screen NAME shows (and no other screen of the project):
@@ -32,6 +33,7 @@ expect.json: {"marks": {NAME: {...}}}, every key optional:
                                      Windows folder, {disc/} the same with the trailing backslash)
   "trace": [regex, ...]              lines of the Wine trace that must appear, in this order ({disc}: the disc's
                                      Windows folder as the trace writes it)
+  "no_trace": [regex, ...]           lines of the Wine trace that must not appear (checked once the others hold)
   "cursor_hotspot": [16, 16]|"default"  the pointer's cursor: one from a file with that hot spot, or the system's
   "ended": true|false                whether the player has ended
   "window_moved": [dx, dy]           the screen window lies at this offset from where the last "screen" found it
@@ -143,13 +145,14 @@ class Wine:
         drive, rest = windows[0].lower(), windows[3:].replace("\\", "/")
         return os.path.join(self.prefix, f"drive_{drive}", rest)
 
-    def reset_settings(self):
+    def reset_settings(self, drag_full_windows=False):
         """System settings a player may change for a while (and a faulty one may leave changed) start at the
-        system's default in every case: full-window drag off."""
+        system's default in every case: full-window drag off (on when a case asks for it)."""
         path = os.path.join(self.prefix, "settings.reg")
         with open(path, "w") as f:
             f.write("REGEDIT4\n\n[-HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters]\n\n"
-                    "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"DragFullWindows\"=\"0\"\n")
+                    "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+                    f"\"DragFullWindows\"=\"{1 if drag_full_windows else 0}\"\n")
         self.import_registry(path)
 
     def import_registry(self, path):
@@ -515,6 +518,14 @@ class Session:
                     problems.append(f"the trace has no line matching {pattern!r} (in order)")
                     break
                 pos = m.end()
+        if "no_trace" in want and not problems:
+            self.trace_file.flush()
+            with open(self.trace_path, encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for pattern in want["no_trace"]:
+                m = re.compile(pattern, re.M).search(text)
+                if m:
+                    problems.append(f"the trace has a line matching {pattern!r}: {m.group(0)!r}")
         return problems
 
     def substitute(self, text):
@@ -555,6 +566,8 @@ class Session:
             elif args[0] == "version":
                 self.options["version"] = args[1]
                 self.wine.set_version(args[1])
+            elif args[0] == "drag-full-windows":
+                self.wine.reset_settings(drag_full_windows=True)
             else:
                 raise Failure(f"unknown option {args[0]}")
         elif cmd == "start":

@@ -60,8 +60,8 @@ inline CViewObject* AddScreen(CAutorunDoc& doc, const CViewObjectRecord& record)
 // it follows); destroyed with the returned owner.
 inline std::unique_ptr<CAutorunDlg> Open(CAutorunDoc& doc, CViewObject* screen, BOOL center = TRUE, RECT prev = {},
                                          POINT centre = {}, std::unique_ptr<CAutorunDlg> prevDlg = nullptr) {
-    auto dlg = std::make_unique<CAutorunDlg>(&doc, screen, center, prev, centre, std::move(prevDlg));
-    dlg->m_hUser32 = GetModuleHandleW(L"user32.dll");
+    auto dlg = std::make_unique<CAutorunDlg>(&doc, screen, HandOver{center, prev, centre}, std::move(prevDlg));
+    dlg->SetUser32(GetModuleHandleW(L"user32.dll"));
     EXPECT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
     return dlg;
 }

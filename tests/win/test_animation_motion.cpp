@@ -117,13 +117,13 @@ TEST(PathMotion, EndActionOfAPathMovesTheWindowToTheNextScreen) {
     CViewObject& screen = *doc.m_listScreens[0];
     screen.RecordHomePlaces();
 
-    auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, TRUE, RECT{}, POINT{}, nullptr);
+    auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, HandOver{}, nullptr);
     ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
-    EXPECT_FALSE(dlg->m_bEnd) << "nothing ends the screen before the run";
-    PumpUntil([&] { return dlg->m_bEnd != FALSE; }, 10000);
-    EXPECT_TRUE(dlg->m_bEnd) << "the run's end action ended the window";
-    EXPECT_EQ(dlg->m_pNextScreen, doc.m_listScreens[1].get());
-    EXPECT_EQ(dlg->m_nResult, IDOK) << "continues, does not quit";
+    EXPECT_FALSE(dlg->Outcome().ended) << "nothing ends the screen before the run";
+    PumpUntil([&] { return dlg->Outcome().ended; }, 10000);
+    EXPECT_TRUE(dlg->Outcome().ended) << "the run's end action ended the window";
+    EXPECT_EQ(dlg->Outcome().next, doc.m_listScreens[1].get());
+    EXPECT_FALSE(dlg->Outcome().quit) << "continues, does not quit";
     EXPECT_NEAR(ById(screen, 1)->m_rcBounds.left, 180, 6) << "the run went to its end first";
     dlg->DestroyWindow();
 }
@@ -302,7 +302,7 @@ TEST(PathMotion, ZOrderZeroPutsTheCarriedObjectUnderTheOthersInARealWindow) {
         CViewObject& screen = *doc.m_listScreens.back();
         screen.RecordHomePlaces();
 
-        auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, TRUE, RECT{}, POINT{}, nullptr);
+        auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, HandOver{}, nullptr);
         ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
         PumpUntil([&] { return dlg->AnimationRunCount() == 0; }, 10000);
         ASSERT_EQ(dlg->AnimationRunCount(), 0u) << "z-order " << c.zOrder;
@@ -311,7 +311,7 @@ TEST(PathMotion, ZOrderZeroPutsTheCarriedObjectUnderTheOthersInARealWindow) {
         ASSERT_NEAR(b.left, 200, 6);
 
         DrawCanvas canvas(260, 160, kBackground);
-        PaintScreen(screen, canvas.dc(), RECT{0, 0, 260, 160}, dlg->m_hWnd);
+        dlg->Live().Read([&](const CViewObject& shown) { PaintScreen(shown, canvas.dc(), RECT{0, 0, 260, 160}, dlg->m_hWnd); });
         EXPECT_EQ(canvas.At(b.left + 10, b.top + 10), c.seen) << "z-order " << c.zOrder;
         EXPECT_EQ(canvas.At(170, 70), kRed);
         dlg->DestroyWindow();

@@ -49,7 +49,7 @@ TEST(AnimationPaths, AutoStartedPathCarriesThePictureToItsEndOrBackHome) {
         CViewObject& screen = *doc.m_listScreens.back();
         screen.RecordHomePlaces();
 
-        auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, TRUE, RECT{}, POINT{}, nullptr);
+        auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, HandOver{}, nullptr);
         ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
         CGraphicObject* picture = ById(screen, 1);
         ASSERT_NE(picture, nullptr);
@@ -76,7 +76,7 @@ TEST(AnimationPaths, LeavingTheScreenDuringAStartDelayDoesNotWaitForIt) {
     CViewObject& screen = *doc.m_listScreens.back();
     screen.RecordHomePlaces();
 
-    auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, TRUE, RECT{}, POINT{}, nullptr);
+    auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, HandOver{}, nullptr);
     ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
     EXPECT_EQ(dlg->AnimationRunCount(), 1u);
     const DWORD t0 = GetTickCount();

@@ -97,7 +97,7 @@ struct GoCase {
     const char* target;
     bool ends;
     int result;
-    int next;       // index of m_pNextScreen, -1 none
+    int next;       // index of the next screen chosen, -1 none
 };
 
 TEST(Actions, GoToScreenQuitAndUnknownCodes) {
@@ -124,9 +124,9 @@ TEST(Actions, GoToScreenQuitAndUnknownCodes) {
         }
         auto dlg = Open(doc, screens[c.from]);
         Click(dlg->m_hWnd, 20, 20);
-        EXPECT_EQ(dlg->m_bEnd != FALSE, c.ends) << c.what;
-        EXPECT_EQ(dlg->m_nResult, c.result) << c.what;
-        EXPECT_EQ(dlg->m_pNextScreen, c.next < 0 ? nullptr : screens[c.next]) << c.what;
+        EXPECT_EQ(dlg->Outcome().ended, c.ends) << c.what;
+        EXPECT_EQ(dlg->Outcome().quit, c.result == 2) << c.what;
+        EXPECT_EQ(dlg->Outcome().next, c.next < 0 ? nullptr : screens[c.next]) << c.what;
         EXPECT_EQ(ButtonOf(screens[c.from], 0)->m_nState, 1) << c.what;  // never highlighted by a move
     }
 }
@@ -139,7 +139,7 @@ TEST(Actions, AShapedScreenHandsItsWindowRectangleToTheNext) {
         a.m_listObjects.push_back(Button(1, {10, 10, 60, 40}, 2));
         CViewObject* first = AddScreen(doc, a);
         AddScreen(doc, Screen("B"));
-        auto dlg = std::make_unique<CAutorunDlg>(&doc, first, TRUE, RECT{1, 2, 3, 4}, POINT{}, nullptr);
+        auto dlg = std::make_unique<CAutorunDlg>(&doc, first, HandOver{TRUE, RECT{1, 2, 3, 4}, POINT{}}, nullptr);
         ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
         RECT rc;
         GetWindowRect(dlg->m_hWnd, &rc);
@@ -148,9 +148,9 @@ TEST(Actions, AShapedScreenHandsItsWindowRectangleToTheNext) {
             SendMessageW(dlg->m_hWnd, WM_NCLBUTTONDOWN, HTCAPTION, At(rc.left + 20, rc.top + 20));
         else
             Click(dlg->m_hWnd, 20, 20);
-        ASSERT_TRUE(dlg->m_bEnd) << shape;
+        ASSERT_TRUE(dlg->Outcome().ended) << shape;
         const RECT expected = shape ? rc : RECT{1, 2, 3, 4};
-        EXPECT_TRUE(EqualRect(&dlg->m_rcPrevWindow, &expected)) << shape;
+        EXPECT_TRUE(EqualRect(&dlg->HandOverToNext().prevWindow, &expected)) << shape;
     }
 }
 
@@ -164,9 +164,9 @@ TEST(Actions, CloseCommandsEndThePlayerAsCancel) {
         else
             SendMessageW(dlg->m_hWnd, WM_CLOSE, 0, 0);
         // The dialog manager posts the Cancel command.
-        PumpUntil([&] { return dlg->m_bEnd != FALSE; }, 2000);
-        EXPECT_TRUE(dlg->m_bEnd) << how;
-        EXPECT_EQ(dlg->m_nResult, 2) << how;
+        PumpUntil([&] { return dlg->Outcome().ended; }, 2000);
+        EXPECT_TRUE(dlg->Outcome().ended) << how;
+        EXPECT_TRUE(dlg->Outcome().quit) << how;
     }
 }
 
@@ -184,7 +184,7 @@ TEST(Actions, ProgramStartRunsTheQuotedCommandWithItsParameters) {
     auto dlg = Open(doc, s);
     Key(dlg->m_hWnd, VK_DOWN);  // highlights the only button
     Key(dlg->m_hWnd, VK_RETURN);
-    EXPECT_FALSE(dlg->m_bEnd);
+    EXPECT_FALSE(dlg->Outcome().ended);
     EXPECT_EQ(ButtonOf(s, 0)->m_nState, 1) << "Enter leaves the button in its normal look";
     const bool written = PumpUntil([&] { return GetFileAttributesA(out.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20000);
     EXPECT_TRUE(written);
@@ -203,7 +203,7 @@ TEST(Keys, EnterWithoutButtonsIsSwallowedAndDoesNotEndTheScreen) {
     auto dlg = Open(doc, s);
     Key(dlg->m_hWnd, VK_RETURN);
     Key(dlg->m_hWnd, VK_DOWN);
-    EXPECT_FALSE(dlg->m_bEnd);
+    EXPECT_FALSE(dlg->Outcome().ended);
     EXPECT_EQ(dlg->FocusState().FocusButton(), nullptr);
 }
 
@@ -489,6 +489,56 @@ TEST(ScreenLoop, MessagesForChildWindowsReachThem) {
     EXPECT_EQ(RouteProbe::posted, 1);
     EXPECT_EQ(RouteProbe::timers, 1);
     EXPECT_LE(RouteProbe::ticks, 100);
+}
+
+// A message for the previous screen's window reaches that window, not the one showing now: the ending
+// window still lives until the next has painted, and its timers have the same ids as every screen
+// window's (a timer 1 of the old window handed to the new one would kill or fire the new one's timer 1).
+struct OldWindowProbe {
+    static inline HWND first = nullptr, second = nullptr;
+    static inline std::vector<HWND> timerOneTo;
+    static inline WNDPROC original = nullptr;
+    static inline int ticks = 0;
+    static LRESULT CALLBACK Watch(HWND wnd, UINT msg, WPARAM w, LPARAM l) {
+        if (msg == WM_TIMER && w == 1 && l == 0) timerOneTo.push_back(wnd);
+        return CallWindowProcA(original, wnd, msg, w, l);
+    }
+    // A thread timer: `wnd` is the screen window showing.
+    static void CALLBACK Tick(HWND wnd, UINT, UINT_PTR id, DWORD) {
+        auto* dlg = static_cast<CAutorunDlg*>(CWindow::FromHandle(wnd));
+        if (++ticks > 100 || !dlg) {
+            KillTimer(nullptr, id);
+            PostQuitMessage(0);
+            return;
+        }
+        if (dlg->Outcome().ended) return;
+        // Both windows of the class share the watch (same class procedure).
+        if (!original) original = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(wnd, GWLP_WNDPROC));
+        SetWindowLongPtrA(wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Watch));
+        if (!first) {
+            first = wnd;
+            // Queued for the first window; it is handled once the second exists, before the second paints.
+            PostMessageA(wnd, WM_TIMER, 1, 0);
+            dlg->GoOnTo(nextScreen);
+        } else if (wnd != first && !IsWindow(first)) {
+            second = wnd;
+            KillTimer(nullptr, id);
+            PostMessageA(wnd, WM_KEYDOWN, VK_ESCAPE, 0);
+        }
+    }
+    static inline CViewObject* nextScreen = nullptr;
+};
+
+TEST(ScreenLoop, MessagesForThePreviousWindowReachIt) {
+    CAutorunDoc doc;
+    AddScreen(doc, Screen("old"));
+    OldWindowProbe::nextScreen = AddScreen(doc, Screen("new"));
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, OldWindowProbe::Tick);
+    RunScreenSequence(doc, doc.ScreenAt(0), GetModuleHandleW(nullptr), GetModuleHandleW(L"user32.dll"));
+    KillTimer(nullptr, timer);
+    EXPECT_LE(OldWindowProbe::ticks, 100);
+    ASSERT_NE(OldWindowProbe::second, nullptr);
+    EXPECT_EQ(OldWindowProbe::timerOneTo, std::vector<HWND>{OldWindowProbe::first});
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(ScreenWindow, ShapedScreenIgnoresEveryFrameBit) {
     auto dlg = Open(doc, AddScreen(doc, record));
     const DWORD style = DWORD(GetWindowLongW(dlg->m_hWnd, GWL_STYLE));
     EXPECT_EQ(style & (WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_SYSMENU), 0u);
-    EXPECT_EQ(dlg->m_dwFrameFlags, (0x00CF0080u | 0x00070000u) & 0xFF38FF7Fu);
+    EXPECT_EQ(dlg->FrameFlags(), (0x00CF0080u | 0x00070000u) & 0xFF38FF7Fu);
     EXPECT_FALSE(dlg->FocusState().ClientPress());
 }
 
@@ -139,7 +139,7 @@ TEST(ScreenWindow, ShapedScreenWithoutRegionPartsIsRectangular) {
     auto dlg = Open(doc, AddScreen(doc, record));
     UniqueRgn rgn(CreateRectRgn(0, 0, 0, 0));
     EXPECT_EQ(GetWindowRgn(dlg->m_hWnd, rgn.get()), ERROR);
-    EXPECT_FALSE(dlg->m_pRgn);
+    EXPECT_FALSE(dlg->Region());
 }
 
 TEST(ScreenWindow, PlacementTwoKeepsTheRegionCentreOnTheDesktop) {
@@ -159,17 +159,17 @@ TEST(ScreenWindow, PlacementTwoKeepsTheRegionCentreOnTheDesktop) {
     GetWindowRect(first->m_hWnd, &rcA);
     EXPECT_EQ(rcA.left, 300);
     EXPECT_EQ(rcA.top, 250);
-    EXPECT_EQ(first->m_ptRegionCenter.x, 100);
-    EXPECT_EQ(first->m_ptRegionCenter.y, 75);
-    const POINT desktopCentre{rcA.left + first->m_ptRegionCenter.x, rcA.top + first->m_ptRegionCenter.y};
+    EXPECT_EQ(first->HandOverToNext().regionCenter.x, 100);
+    EXPECT_EQ(first->HandOverToNext().regionCenter.y, 75);
+    const POINT desktopCentre{rcA.left + first->HandOverToNext().regionCenter.x, rcA.top + first->HandOverToNext().regionCenter.y};
 
-    auto second = Open(doc, sb, FALSE, rcA, first->m_ptRegionCenter);
+    auto second = Open(doc, sb, FALSE, rcA, first->HandOverToNext().regionCenter);
     RECT rcB;
     GetWindowRect(second->m_hWnd, &rcB);
-    EXPECT_EQ(rcB.left + second->m_ptRegionCenter.x, desktopCentre.x);
-    EXPECT_EQ(rcB.top + second->m_ptRegionCenter.y, desktopCentre.y);
-    EXPECT_EQ(second->m_sizeCenterOffset.cx, 100 - 180);
-    EXPECT_EQ(second->m_sizeCenterOffset.cy, 75 - 120);
+    EXPECT_EQ(rcB.left + second->HandOverToNext().regionCenter.x, desktopCentre.x);
+    EXPECT_EQ(rcB.top + second->HandOverToNext().regionCenter.y, desktopCentre.y);
+    EXPECT_EQ(second->CenterOffset().cx, 100 - 180);
+    EXPECT_EQ(second->CenterOffset().cy, 75 - 120);
 }
 
 TEST(ScreenWindow, CentredWindowSitsInTheMiddleOfTheWorkArea) {
@@ -231,23 +231,23 @@ TEST(ScreenWindow, ClientTakesThePictureSizeWhateverTheFrame) {
 TEST(ScreenWindow, SyncObjectsAreNamedPerWindow) {
     CAutorunDoc doc;
     CViewObject* screen = AddScreen(doc, Screen("sync", {0, 0, 100, 100}));
-    CAutorunDlg a(&doc, screen, TRUE, {}, {}, nullptr);
-    CAutorunDlg b(&doc, screen, TRUE, {}, {}, nullptr);
-    EXPECT_NE(a.m_strSyncPrefix, b.m_strSyncPrefix);
+    CAutorunDlg a(&doc, screen, HandOver{}, nullptr);
+    CAutorunDlg b(&doc, screen, HandOver{}, nullptr);
+    EXPECT_NE(a.SyncNames(), b.SyncNames());
     // Another player's window may sit at the same address: the process id keeps the names apart.
-    EXPECT_EQ(a.m_strSyncPrefix, std::to_string(GetCurrentProcessId()) + "_" +
+    EXPECT_EQ(a.SyncNames(), std::to_string(GetCurrentProcessId()) + "_" +
                                      std::to_string(reinterpret_cast<uintptr_t>(&a)));
     for (CAutorunDlg* dlg : {&a, &b}) {
-        UniqueKernelHandle event(OpenEventA(SYNCHRONIZE, FALSE, (dlg->m_strSyncPrefix + "Event").c_str()));
-        UniqueKernelHandle done(OpenSemaphoreA(SYNCHRONIZE, FALSE, (dlg->m_strSyncPrefix + "Semaphore").c_str()));
-        UniqueKernelHandle paint(OpenSemaphoreA(SYNCHRONIZE, FALSE, (dlg->m_strSyncPrefix + "PaintSemaphore").c_str()));
+        UniqueKernelHandle event(OpenEventA(SYNCHRONIZE, FALSE, (dlg->SyncNames() + "Event").c_str()));
+        UniqueKernelHandle done(OpenSemaphoreA(SYNCHRONIZE, FALSE, (dlg->SyncNames() + "Semaphore").c_str()));
+        UniqueKernelHandle paint(OpenSemaphoreA(SYNCHRONIZE, FALSE, (dlg->SyncNames() + "PaintSemaphore").c_str()));
         EXPECT_TRUE(event && done && paint);
         EXPECT_EQ(WaitForSingleObject(event.get(), 0), DWORD(WAIT_TIMEOUT));  // not signalled
         EXPECT_EQ(WaitForSingleObject(done.get(), 0), DWORD(WAIT_TIMEOUT));   // count 0
         EXPECT_EQ(WaitForSingleObject(paint.get(), 0), DWORD(WAIT_OBJECT_0));  // count 1
         ReleaseSemaphore(paint.get(), 1, nullptr);
     }
-    EXPECT_EQ(a.m_nScreenIndex, 0);
+    EXPECT_EQ(a.ScreenIndex(), 0);
 }
 
 // Objects already under the window's names (a stale set, a hostile program): the window makes its own and paints.
@@ -272,10 +272,10 @@ TEST(ScreenWindow, NamesTakenByOthersGiveTheWindowObjectsOfItsOwn) {
         alignas(CAutorunDlg) unsigned char storage[sizeof(CAutorunDlg)];
         UniqueKernelHandle squatter(c.take(CAutorunDlg::SyncPrefix(storage)));
         ASSERT_TRUE(squatter) << c.what;
-        auto* dlg = new (storage) CAutorunDlg(&doc, screen, TRUE, {}, {}, nullptr);
-        ASSERT_TRUE(dlg->m_hPaintSemaphore) << c.what;
-        EXPECT_EQ(WaitForSingleObject(dlg->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0)) << c.what << ": count 1";
-        ReleaseSemaphore(dlg->m_hPaintSemaphore.get(), 1, nullptr);
+        auto* dlg = new (storage) CAutorunDlg(&doc, screen, HandOver{}, nullptr);
+        ASSERT_TRUE(dlg->Live().PaintSemaphore()) << c.what;
+        EXPECT_EQ(WaitForSingleObject(dlg->Live().PaintSemaphore(), 0), DWORD(WAIT_OBJECT_0)) << c.what << ": count 1";
+        ReleaseSemaphore(dlg->Live().PaintSemaphore(), 1, nullptr);
         ASSERT_TRUE(dlg->Create(Instance(), nullptr)) << c.what;
         UpdateWindow(dlg->m_hWnd);
         EXPECT_FALSE(GetUpdateRect(dlg->m_hWnd, nullptr, FALSE)) << c.what << ": the window painted";
@@ -287,15 +287,15 @@ TEST(ScreenPaint, BusyPaintSemaphorePostponesThePaintWithoutSpinningAndKeepsTheP
     CAutorunDoc doc;
     CViewObject* sa = AddScreen(doc, Screen("A", {0, 0, 100, 100}));
     CViewObject* sb = AddScreen(doc, Screen("B", {0, 0, 120, 80}));
-    auto first = std::make_unique<CAutorunDlg>(&doc, sa, TRUE, RECT{}, POINT{}, nullptr);
+    auto first = std::make_unique<CAutorunDlg>(&doc, sa, HandOver{}, nullptr);
     ASSERT_TRUE(first->Create(Instance(), nullptr));
     Pump(50);
     HWND hwndA = first->m_hWnd;
     const CAutorunDlg* firstObject = first.get();
 
     // B is created with its paint semaphore taken, as while a path's step moves objects.
-    auto second = std::make_unique<CAutorunDlg>(&doc, sb, TRUE, RECT{}, POINT{}, std::move(first));
-    ASSERT_EQ(WaitForSingleObject(second->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0));
+    auto second = std::make_unique<CAutorunDlg>(&doc, sb, HandOver{}, std::move(first));
+    ASSERT_EQ(WaitForSingleObject(second->Live().PaintSemaphore(), 0), DWORD(WAIT_OBJECT_0));
     ASSERT_TRUE(second->Create(Instance(), nullptr));
     UpdateWindow(second->m_hWnd);
     // The postponed paint validated its area: no WM_PAINT comes straight back to spin the thread.
@@ -305,14 +305,14 @@ TEST(ScreenPaint, BusyPaintSemaphorePostponesThePaintWithoutSpinningAndKeepsTheP
     Pump(60);  // still held: the paint is postponed again, A stays
     EXPECT_TRUE(IsWindow(hwndA));
 
-    ReleaseSemaphore(second->m_hPaintSemaphore.get(), 1, nullptr);
+    ReleaseSemaphore(second->Live().PaintSemaphore(), 1, nullptr);
     for (int i = 0; i < 100 && IsWindow(hwndA); ++i) Pump(50);  // the postponed area is asked for again
     EXPECT_FALSE(GetUpdateRect(second->m_hWnd, nullptr, FALSE));
     EXPECT_FALSE(IsWindow(hwndA));
     EXPECT_EQ(second->PreviousWindow(), nullptr);
     // the semaphore is back at 1
-    EXPECT_EQ(WaitForSingleObject(second->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0));
-    ReleaseSemaphore(second->m_hPaintSemaphore.get(), 1, nullptr);
+    EXPECT_EQ(WaitForSingleObject(second->Live().PaintSemaphore(), 0), DWORD(WAIT_OBJECT_0));
+    ReleaseSemaphore(second->Live().PaintSemaphore(), 1, nullptr);
 }
 
 // The order in which windows of this thread receive WM_DESTROY.
@@ -330,8 +330,8 @@ TEST(ScreenPaint, AWindowThatNeverPaintedTakesItsPredecessorAlongAfterItself) {
     CViewObject* sb = AddScreen(doc, Screen("B", {0, 0, 120, 80}));
     auto first = Open(doc, sa);
     HWND hwndA = first->m_hWnd;
-    auto second = std::make_unique<CAutorunDlg>(&doc, sb, TRUE, RECT{}, POINT{}, std::move(first));
-    ASSERT_EQ(WaitForSingleObject(second->m_hPaintSemaphore.get(), 0), DWORD(WAIT_OBJECT_0));  // never paints
+    auto second = std::make_unique<CAutorunDlg>(&doc, sb, HandOver{}, std::move(first));
+    ASSERT_EQ(WaitForSingleObject(second->Live().PaintSemaphore(), 0), DWORD(WAIT_OBJECT_0));  // never paints
     ASSERT_TRUE(second->Create(Instance(), nullptr));
     UpdateWindow(second->m_hWnd);
     HWND hwndB = second->m_hWnd;
@@ -420,15 +420,15 @@ TEST(ScreenWindow, OpeningFadeFollowsTheSystem) {
         record.m_nTransition = 4;
         auto dlg = Open(doc, AddScreen(doc, record));
         const std::string what = std::to_string(c.version.major) + "." + std::to_string(c.version.minor);
-        EXPECT_EQ(dlg->m_nAlphaStep, c.step) << what;
-        EXPECT_EQ(dlg->m_nFadeTimer, 3u) << what;
+        EXPECT_EQ(dlg->Fade().AlphaStep(), c.step) << what;
+        EXPECT_EQ(dlg->Fade().Timer(), 3u) << what;
         EXPECT_EQ((GetWindowLongW(dlg->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0, c.layered) << what;
-        EXPECT_EQ(dlg->m_nAlpha, 0) << what;
+        EXPECT_EQ(dlg->Fade().Alpha(), 0) << what;
         // 17 steps of 20 ms at most; 4.0 has no timer, so its wait runs out.
-        for (int i = 0; i < (c.timer ? 150 : 20) && dlg->m_nAlpha < 255; ++i) Pump(10);
+        for (int i = 0; i < (c.timer ? 150 : 20) && dlg->Fade().Alpha() < 255; ++i) Pump(10);
         Pump(c.timer ? 50 : 0);
         // A running fade has ended opaque and without the layered style; 4.0 never started one.
-        EXPECT_EQ(dlg->m_nAlpha, c.timer ? 255 : 0) << what;
+        EXPECT_EQ(dlg->Fade().Alpha(), c.timer ? 255 : 0) << what;
         EXPECT_EQ(GetWindowLongW(dlg->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0) << what;
     }
 }
@@ -439,7 +439,7 @@ TEST(ScreenWindow, NoFadeWithoutTransitionFour) {
     CViewObjectRecord record = Screen("nofade", {0, 0, 100, 100});
     record.m_nTransition = 3;
     auto dlg = Open(doc, AddScreen(doc, record));
-    EXPECT_EQ(dlg->m_nFadeTimer, 0u);
+    EXPECT_EQ(dlg->Fade().Timer(), 0u);
     EXPECT_EQ(GetWindowLongW(dlg->m_hWnd, GWL_EXSTYLE) & WS_EX_LAYERED, 0);
 }
 
@@ -486,13 +486,12 @@ void CALLBACK DriveSequence(HWND wnd, UINT, UINT_PTR id, DWORD) {
         return;
     }
     auto* dlg = static_cast<CAutorunDlg*>(CWindow::FromHandle(wnd));
-    if (!dlg || dlg->m_bEnd) return;
+    if (!dlg || dlg->Outcome().ended) return;
     const std::string caption = Caption(wnd);
     if (p.opened.empty() || p.opened.back() != caption) p.opened.push_back(caption);
     if (caption == "first") {
         p.first = wnd;
-        dlg->m_pNextScreen = p.doc->ScreenAt(1);
-        dlg->OnOK();
+        dlg->GoOnTo(p.doc->ScreenAt(1));
     } else if (caption == "second" && p.firstDestroyed) {
         dlg->OnCancel();
     }

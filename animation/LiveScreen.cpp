@@ -1,0 +1,161 @@
+#include "animation/LiveScreen.h"
+
+#include "animation/AnimationThread.h"
+#include "base/KernelObjects.h"
+#include "objects/ControlButton.h"
+#include "objects/GraphicAniIcon.h"
+#include "objects/GraphicSpline.h"
+
+std::vector<CGraphicObject*> PrepareOpening(CViewObject& screen, HWND wnd) {
+    // Placing carried pictures re-orders the list: walk a copy of it.
+    std::vector<CGraphicObject*> objects, starts;
+    {
+        CriticalSection::Lock lock(screen.ObjectLock());
+        screen.AssertObjectAccess("PrepareOpening");
+        for (const auto& object : screen.m_listObjects) objects.push_back(object.get());
+    }
+    for (CGraphicObject* object : objects) {
+        if (object->m_nKind == 5) {
+            auto* path = dynamic_cast<CGraphicSpline*>(object);
+            if (!path) continue;
+            {
+                CriticalSection::Lock lock(screen.ObjectLock());
+                CountPathSteps(*path);
+            }
+            PlaceCarriedObjects(*path, screen, wnd);
+            if (path->m_bAutoStart) starts.push_back(path);
+        } else if (object->m_nKind == 6) {
+            auto* icon = dynamic_cast<CGraphicAniIcon*>(object);
+            if (!icon) continue;
+            {
+                CriticalSection::Lock lock(screen.ObjectLock());
+                icon->m_bVisible = TRUE;
+                icon->m_nStep = 0;
+                icon->ResetFrames(wnd);
+            }
+            if (icon->m_bAutoStart) starts.push_back(icon);
+        }
+    }
+    return starts;
+}
+
+CLiveScreen::CLiveScreen(CViewObject* screen, const std::string& syncPrefix) : m_pScreen(screen) {
+    m_hStopEvent = CreateOwnEvent(syncPrefix + "Event");
+    m_hThreadSemaphore = CreateOwnSemaphore(syncPrefix + "Semaphore", 0, 100);
+    m_hPaintSemaphore = CreateOwnSemaphore(syncPrefix + "PaintSemaphore", 1, 100);
+    if (m_pScreen) m_pScreen->MarkLive(true);
+}
+
+CLiveScreen::~CLiveScreen() {
+    StopAnimations();
+    if (m_pScreen) m_pScreen->MarkLive(false);
+}
+
+void CLiveScreen::Attach(HWND wnd, UINT endMessage, CSoundPlayer* sounds) {
+    m_hWnd = wnd;
+    AnimationWindow w;
+    w.wnd = wnd;
+    w.endMessage = endMessage;
+    w.sounds = sounds;
+    w.sound = sounds;
+    w.stopEvent = m_hStopEvent.get();
+    w.finishSemaphore = m_hThreadSemaphore.get();
+    w.paintSemaphore = m_hPaintSemaphore.get();
+    w.lock = m_pScreen ? &m_pScreen->ObjectLock() : nullptr;
+    w.screen = m_pScreen;
+    m_runner.Attach(w);
+}
+
+CControlButton* CLiveScreen::ButtonAt(POINT pt) const {
+    if (!m_pScreen) return nullptr;
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    return m_pScreen->ButtonAt(pt);
+}
+
+CControlButton* CLiveScreen::FirstButton() const {
+    if (!m_pScreen) return nullptr;
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    return AsButton(m_pScreen->FirstButton());
+}
+
+CControlButton* CLiveScreen::NextButton(CControlButton* b) const {
+    if (!m_pScreen) return nullptr;
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    return AsButton(m_pScreen->NextButton(b));
+}
+
+CControlButton* CLiveScreen::PrevButton(CControlButton* b) const {
+    if (!m_pScreen) return nullptr;
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    return AsButton(m_pScreen->PrevButton(b));
+}
+
+CGraphicObject* CLiveScreen::FindObject(int id) const {
+    if (!m_pScreen) return nullptr;
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    return m_pScreen->FindObjectByID(id);
+}
+
+int CLiveScreen::ButtonState(const CControlButton* b) const {
+    if (!m_pScreen) return b->m_nState;
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    return b->m_nState;
+}
+
+void CLiveScreen::SetButtonState(CControlButton* b, int state) {
+    if (!m_pScreen) return b->SetState(m_hWnd, state, FALSE);
+    // A path may carry the button: its points and bounds are rewritten here.
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    b->SetState(m_hWnd, state, FALSE);
+}
+
+void CLiveScreen::SetVisible(CGraphicObject* object, bool visible) {
+    if (!object || !m_pScreen) return;
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    object->m_bVisible = visible ? TRUE : FALSE;
+    object->Invalidate(m_hWnd);
+}
+
+void CLiveScreen::HidePopups() {
+    if (!m_pScreen) return;
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    m_pScreen->HidePopups();
+}
+
+UniqueRgn CLiveScreen::BuildWindowRegion(const RECT& client) const {
+    if (!m_pScreen) return UniqueRgn();
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    return m_pScreen->BuildWindowRegion(client);
+}
+
+HPALETTE CLiveScreen::Palette() const { return m_pScreen ? m_pScreen->Palette() : nullptr; }
+
+void CLiveScreen::ReleasePaintCaches() {
+    if (!m_pScreen) return;
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    m_pScreen->ReleasePaintCaches();
+}
+
+void CLiveScreen::Read(const std::function<void(const CViewObject&)>& read) const {
+    if (!m_pScreen) return;
+    CriticalSection::Lock lock(m_pScreen->ObjectLock());
+    read(*m_pScreen);
+}
+
+void CLiveScreen::StartOpening() {
+    if (!m_pScreen) return;
+    for (CGraphicObject* object : PrepareOpening(*m_pScreen, m_hWnd)) StartAnimation(object);
+}
+
+void CLiveScreen::StartAnimation(CGraphicObject* object) {
+    // A worker needs all three kernel objects: without one (the system could make none), none starts.
+    if (!m_hStopEvent || !m_hThreadSemaphore || !m_hPaintSemaphore || !m_pScreen) return;
+    m_runner.Start(object);
+}
+
+void CLiveScreen::StopAnimations() {
+    // Every worker stops at its next step; the wait ends when each has ended (not on the finish semaphore,
+    // whose count stops at 100 however many runs a screen has seen).
+    if (m_hStopEvent) SetEvent(m_hStopEvent.get());
+    m_runner.StopAll();
+}
