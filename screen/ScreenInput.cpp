@@ -1,16 +1,13 @@
 #include "screen/ScreenInput.h"
 
+#include "document/FieldInfo.h"
 #include "document/MediaPaths.h"
 #include "objects/ControlButton.h"
 #include "objects/ViewObject.h"
 
-namespace {
-constexpr int32_t KIND_BUTTON = 3;
-}
-
 CControlButton* AsButton(CGraphicObject* object) {
     // The kind is read from the file: an object of another class may claim it.
-    if (!object || object->m_nKind != KIND_BUTTON) return nullptr;
+    if (!object || object->m_nKind != ObjectKind::Button) return nullptr;
     return dynamic_cast<CControlButton*>(object);
 }
 
