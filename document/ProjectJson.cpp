@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <vector>
 #include <set>
 
 #include "document/Archive.h"
@@ -150,11 +152,33 @@ int64_t IntegerIn(const Json& j, const std::string& pointer, int64_t lo, int64_t
     return v;
 }
 
+// Where the keys a record takes from its style stand: key -> the style key's pointer, and the note that says which
+// record took it.
+struct StyleOrigin {
+    std::string pointer;
+    std::string note;
+};
+using Origins = std::map<std::string, StyleOrigin>;
+
+// The pointer of a record's key, or of the style key it came from; a message about a key from a style says so.
+std::string KeyPointer(const std::string& pointer, const std::string& key, const Origins* origins) {
+    if (origins)
+        if (auto it = origins->find(key); it != origins->end()) return it->second.pointer;
+    return Child(pointer, key);
+}
+
+[[noreturn]] void FailAt(const std::string& pointer, const std::string& key, const Origins* origins, const std::string& message) {
+    if (origins)
+        if (auto it = origins->find(key); it != origins->end()) Fail(it->second.pointer, message + " (" + it->second.note + ")");
+    Fail(Child(pointer, key), message);
+}
+
 // Reads the visited fields from one JSON object and remembers which keys it used.
 struct FromJson {
     const Json& j;
     std::string pointer;
     std::set<std::string>& used;
+    const Origins* origins = nullptr;
 
     void Read(const Json& v, const std::string& p, int32_t& out) { out = int32_t(IntegerIn(v, p, INT32_MIN, INT32_MAX, false)); }
     void Read(const Json& v, const std::string& p, uint32_t& out) { out = uint32_t(IntegerIn(v, p, 0, UINT32_MAX, true)); }
@@ -226,15 +250,93 @@ struct FromJson {
         auto it = j.find(name);
         if (it == j.end()) return;  // default stays
         used.insert(name);
-        Read(*it, Child(pointer, name), field);
+        try {
+            Read(*it, KeyPointer(pointer, name, origins), field);
+        } catch (const ProjectJsonError& e) {
+            if (!origins || !origins->count(name)) throw;
+            // Name the record that took the bad value from its style.
+            std::string text = e.what();
+            Fail(e.Pointer(), text.substr(text.find(": ") + 2) + " (" + origins->at(name).note + ")");
+        }
     }
 };
 
 void RejectUnknownKeys(const Json& j, const std::string& pointer, const std::set<std::string>& used,
-                       const std::string& extraHint = {}) {
-    for (auto it = j.begin(); it != j.end(); ++it)
-        if (!used.count(it.key())) Fail(Child(pointer, it.key()), "unknown key" + extraHint);
+                       const std::string& extraHint = {}, const Origins* origins = nullptr, const std::string& what = {}) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (used.count(it.key())) continue;
+        if (origins && origins->count(it.key())) FailAt(pointer, it.key(), origins, "not a key of " + what + extraHint);
+        Fail(Child(pointer, it.key()), "unknown key" + extraHint);
+    }
 }
+
+// ---------------------------------------------------------------------------------------------------------
+// Styles: named sets of keys in the JSON source that screens and objects take unless they give the key themselves.
+
+class Styles {
+public:
+    Styles(const Json& project) {
+        auto it = project.find("styles");
+        if (it == project.end()) return;
+        styles_ = &RequireObject(*it, "/styles", "the styles (names and their keys)");
+        for (auto s = styles_->begin(); s != styles_->end(); ++s) {
+            std::string sp = Child("/styles", s.key());
+            RequireObject(s.value(), sp, "a style (a JSON object of keys)");
+            for (const char* key : {"class", "m_listObjects", "styles", "$schema"})
+                if (s.value().contains(key))
+                    Fail(Child(sp, key), std::string("a style cannot give \"") + key + "\"");
+            if (auto b = s.value().find("style"); b != s.value().end() && !b->is_string())
+                Fail(Child(sp, "style"), "expected the name of the style this one builds on");
+        }
+    }
+
+    // The record with its style's keys added, and where they came from. `what` names the record for messages.
+    Json Apply(const Json& record, const std::string& pointer, Origins& origins) const {
+        auto it = record.find("style");
+        if (it == record.end()) return record;
+        const std::string sp = Child(pointer, "style");
+        if (!it->is_string()) Fail(sp, "expected a style's name");
+        Json merged = Json::object();
+        std::vector<std::string> chain;
+        Collect(it->get<std::string>(), sp, chain, merged, origins, pointer);
+        for (auto k = record.begin(); k != record.end(); ++k) {
+            merged[k.key()] = k.value();
+            origins.erase(k.key());
+        }
+        return merged;
+    }
+
+private:
+    // Adds the keys of style `name` and of the styles it builds on (theirs first, so that its own win).
+    void Collect(const std::string& name, const std::string& from, std::vector<std::string>& chain, Json& merged,
+                 Origins& origins, const std::string& record) const {
+        const Json* style = nullptr;
+        if (styles_)
+            if (auto it = styles_->find(name); it != styles_->end()) style = &it.value();
+        if (!style) {
+            std::string known;
+            if (styles_)
+                for (auto it = styles_->begin(); it != styles_->end(); ++it) known += (known.empty() ? "" : ", ") + it.key();
+            Fail(from, "no style named \"" + name + "\"" + (known.empty() ? " (there is no \"styles\" object)" : " (styles: " + known + ")"));
+        }
+        for (const std::string& c : chain)
+            if (c == name) {
+                std::string circle;
+                for (const std::string& s : chain) circle += s + " -> ";
+                Fail(from, "styles build on each other in a circle: " + circle + name);
+            }
+        chain.push_back(name);
+        const std::string sp = Child("/styles", name);
+        if (auto b = style->find("style"); b != style->end()) Collect(b->get<std::string>(), Child(sp, "style"), chain, merged, origins, record);
+        for (auto k = style->begin(); k != style->end(); ++k) {
+            if (k.key() == "style") continue;
+            merged[k.key()] = k.value();
+            origins[k.key()] = {Child(sp, k.key()), "style \"" + name + "\", used by " + record};
+        }
+    }
+
+    const Json* styles_ = nullptr;
+};
 
 CQuickListPoint PointsFromJson(const Json& j, const std::string& p, const CQuickListPoint& defaults) {
     RequireObject(j, p, "a point list");
@@ -279,8 +381,10 @@ CQuickListPoint PointsFromJson(const Json& j, const std::string& p, const CQuick
     return list;
 }
 
-CGraphicObjectRecord ObjectFromJson(const Json& j, const std::string& p, bool version102) {
-    RequireObject(j, p, "an object");
+CGraphicObjectRecord ObjectFromJson(const Json& source, const std::string& p, bool version102, const Styles& styles) {
+    RequireObject(source, p, "an object");
+    Origins origins;
+    const Json j = styles.Apply(source, p, origins);
     auto cls = j.find("class");
     if (cls == j.end()) Fail(p, "missing \"class\" (the object's class name, e.g. \"CGraphicRectangle\")");
     if (!cls->is_string()) Fail(Child(p, "class"), "expected a class name");
@@ -290,19 +394,19 @@ CGraphicObjectRecord ObjectFromJson(const Json& j, const std::string& p, bool ve
     if (found < 0 || !IsGraphicClass(ArchiveClass(found)))
         Fail(Child(p, "class"), "\"" + cls->get<std::string>() + "\" is not a graphic object class");
     CGraphicObjectRecord o = MakeGraphicObjectRecord(ArchiveClass(found));
-    std::set<std::string> used{"class"};
-    FromJson from{j, p, used};
+    std::set<std::string> used{"class", "style"};
+    FromJson from{j, p, used, &origins};
     VisitObjectHead(o, from);
     if (auto it = j.find("m_pPoints"); it != j.end()) {
         used.insert("m_pPoints");
-        o.m_pPoints = PointsFromJson(*it, Child(p, "m_pPoints"), o.m_pPoints);
+        o.m_pPoints = PointsFromJson(*it, KeyPointer(p, "m_pPoints", &origins), o.m_pPoints);
     }
     VisitObjectTail(o, from);
     if (version102) VisitObjectVersion102(o, from);
     if (o.m_classId == ArchiveClass::GraphicSpline) {
         if (auto it = j.find("m_pNodes"); version102 && it != j.end()) {
             used.insert("m_pNodes");
-            std::string np = Child(p, "m_pNodes");
+            std::string np = KeyPointer(p, "m_pNodes", &origins);
             RequireArray(*it, np);
             for (size_t i = 0; i < it->size(); ++i) {
                 std::string ip = Child(np, i);
@@ -320,23 +424,25 @@ CGraphicObjectRecord ObjectFromJson(const Json& j, const std::string& p, bool ve
     }
     std::string hint;
     if (!version102) hint = " (m_nReserved90, m_nAnimationID and m_pNodes are stored only above version 1.01)";
-    RejectUnknownKeys(j, p, used, hint);
+    RejectUnknownKeys(j, p, used, hint, &origins, std::string(ArchiveClassName(o.m_classId)));
     return o;
 }
 
-CViewObjectRecord ScreenFromJson(const Json& j, const std::string& p, bool version102) {
-    RequireObject(j, p, "a screen");
+CViewObjectRecord ScreenFromJson(const Json& source, const std::string& p, bool version102, const Styles& styles) {
+    RequireObject(source, p, "a screen");
+    Origins origins;
+    const Json j = styles.Apply(source, p, origins);
     CViewObjectRecord s;
-    std::set<std::string> used;
-    VisitScreenFields(s, FromJson{j, p, used});
+    std::set<std::string> used{"style"};
+    VisitScreenFields(s, FromJson{j, p, used, &origins});
     if (auto it = j.find("m_listObjects"); it != j.end()) {
         used.insert("m_listObjects");
         std::string lp = Child(p, "m_listObjects");
         RequireArray(*it, lp);
         s.m_listObjects.reserve(it->size());
-        for (size_t i = 0; i < it->size(); ++i) s.m_listObjects.push_back(ObjectFromJson((*it)[i], Child(lp, i), version102));
+        for (size_t i = 0; i < it->size(); ++i) s.m_listObjects.push_back(ObjectFromJson((*it)[i], Child(lp, i), version102, styles));
     }
-    RejectUnknownKeys(j, p, used);
+    RejectUnknownKeys(j, p, used, {}, &origins, "a screen");
     return s;
 }
 
@@ -365,7 +471,13 @@ CAutorunDocRecord ProjectFromJson(const Json& j) {
     RequireObject(j, "", "the project");
     CAutorunDocRecord doc;
     doc.m_nVersionMajor = kDefaultVersionMajor;
-    std::set<std::string> used;
+    const Styles styles(j);
+    std::set<std::string> used{"styles"};
+    if (auto it = j.find("$schema"); it != j.end()) {
+        // The editor's schema; nothing of the project.
+        if (!it->is_string()) Fail("/$schema", "expected the schema's address (a string)");
+        used.insert("$schema");
+    }
     FromJson from{j, "", used};
     from("m_nVersionMajor", doc.m_nVersionMajor);
     from("m_nVersionMinor", doc.m_nVersionMinor);
@@ -376,7 +488,7 @@ CAutorunDocRecord ProjectFromJson(const Json& j) {
         RequireArray(*it, "/m_listScreens");
         doc.m_listScreens.reserve(it->size());
         for (size_t i = 0; i < it->size(); ++i)
-            doc.m_listScreens.push_back(ScreenFromJson((*it)[i], Child("/m_listScreens", i), version102));
+            doc.m_listScreens.push_back(ScreenFromJson((*it)[i], Child("/m_listScreens", i), version102, styles));
     }
     RejectUnknownKeys(j, "", used);
     return doc;

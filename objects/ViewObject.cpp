@@ -1,15 +1,10 @@
 #include "objects/ViewObject.h"
 
+#include "document/FieldInfo.h"
 #include "document/MediaTable.h"
 #include "objects/ControlButton.h"
 #include "objects/Coordinates.h"
 #include "render/Dib.h"
-
-namespace {
-constexpr int32_t KIND_BUTTON = 3;
-constexpr int32_t TYPE_PICTURE = 7;
-constexpr int32_t TYPE_ANI_ICON = 11;
-}  // namespace
 
 CViewObject::CViewObject(const CViewObjectRecord& record) : CViewObjectFields(record) {
     ClampFileCoordinates(static_cast<CViewObjectFields&>(*this));
@@ -47,7 +42,7 @@ void CViewObject::ResolveMedia(const std::string& projectFolder) {
 void CViewObject::RecordHomePlaces() {
     for (size_t i = 0; i < m_listObjects.size(); ++i) {
         CGraphicObject& object = *m_listObjects[i];
-        if (object.m_nType != TYPE_PICTURE && object.m_nType != TYPE_ANI_ICON) continue;
+        if (object.m_nType != TypeCode::Picture && object.m_nType != TypeCode::AniIcon) continue;
         object.m_rcHome = ToRECT(object.m_rcBounds);
         object.m_ptHome = POINT{object.m_rcBounds.left, object.m_rcBounds.top};
         object.m_nHomeIndex = int(i);
@@ -69,7 +64,7 @@ void CViewObject::ReleasePaintCaches() {
 CGraphicObject* CViewObject::FirstButton() const {
     AssertObjectAccess("FirstButton");
     for (const auto& object : m_listObjects)
-        if (object->m_nKind == KIND_BUTTON) return object.get();
+        if (object->m_nKind == ObjectKind::Button) return object.get();
     return nullptr;
 }
 
@@ -80,7 +75,7 @@ CGraphicObject* CViewObject::NextButton(const CGraphicObject* button) const {
     if (start < 0) return FirstButton();
     for (int step = 1; step <= n; ++step) {
         CGraphicObject* object = m_listObjects[size_t((start + step) % n)].get();
-        if (object->m_nKind == KIND_BUTTON) return object;
+        if (object->m_nKind == ObjectKind::Button) return object;
     }
     return nullptr;
 }
@@ -92,7 +87,7 @@ CGraphicObject* CViewObject::PrevButton(const CGraphicObject* button) const {
     if (start < 0) return FirstButton();
     for (int step = 1; step <= n; ++step) {
         CGraphicObject* object = m_listObjects[size_t((start - step % n + n) % n)].get();
-        if (object->m_nKind == KIND_BUTTON) return object;
+        if (object->m_nKind == ObjectKind::Button) return object;
     }
     return nullptr;
 }

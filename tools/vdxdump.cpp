@@ -26,9 +26,13 @@ int main(int argc, char** argv) {
     }
     ProjectReadResult result = ReadProject(bytes);
     switch (result.status) {
-    case ProjectStatus::Ok:
-        std::cout << ProjectToJson(result.doc).dump(2) << "\n";
+    case ProjectStatus::Ok: {
+        // Editors complete and check the JSON against the schema that vdxpack --schema writes beside it.
+        nlohmann::ordered_json json{{"$schema", "vdx-project.schema.json"}};
+        json.update(ProjectToJson(result.doc));
+        std::cout << json.dump(2) << "\n";
         return std::cout.good() ? 0 : 2;
+    }
     case ProjectStatus::BadFile:
         std::cerr << "The player refuses this file without a message: " << result.detail << ".\n";
         return 1;

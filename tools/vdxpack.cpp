@@ -1,7 +1,8 @@
 // vdxpack FILE.json -o OUT.VDX: writes a project file from its JSON form (docs/vdx-json.md).
 // The output appears only when everything succeeded: it is written under a temporary name first.
 // --form LIST writes the other legal encodings (wide-strings, long-lengths, long-counts, large-tags), for
-// testing readers.
+// testing readers. --schema prints the JSON Schema of the input, --field-reference the field reference in
+// Markdown (docs/vdx-project.schema.json and docs/vdx-fields.md are these).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,11 +13,13 @@
 
 #include "document/Project.h"
 #include "document/ProjectJson.h"
+#include "document/ProjectSchema.h"
 
 namespace {
 
 int Usage() {
-    std::cerr << "usage: vdxpack FILE.json -o OUT.VDX [--form wide-strings,long-lengths,long-counts,large-tags]\n";
+    std::cerr << "usage: vdxpack FILE.json -o OUT.VDX [--form wide-strings,long-lengths,long-counts,large-tags]\n"
+                 "       vdxpack --schema | --field-reference\n";
     return 2;
 }
 
@@ -36,6 +39,14 @@ bool ParseForm(const std::string& list, WriteForm& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--schema") {
+        std::cout << ProjectJsonSchema().dump(2) << "\n";
+        return std::cout.good() ? 0 : 2;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--field-reference") {
+        std::cout << ProjectFieldReference();
+        return std::cout.good() ? 0 : 2;
+    }
     std::string input, output;
     WriteForm form;
     for (int i = 1; i < argc; ++i) {

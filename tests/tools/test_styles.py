@@ -1,0 +1,115 @@
+#!/usr/bin/env python3
+"""Styles of the JSON source: vdxpack resolves them (a record's own keys over its style's, a style's over its base
+style's) into the same bytes as the spelled-out project; vdxdump prints plain values; wrong styles are refused
+with the place named."""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+TOOLS = None
+
+
+def tool(name):
+    exe = os.path.join(TOOLS, name)
+    return exe + ".exe" if os.path.exists(exe + ".exe") else exe
+
+
+class Styles(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory(prefix="styles_")
+        self.addCleanup(self.dir.cleanup)
+
+    def pack(self, project, name="p"):
+        src = os.path.join(self.dir.name, name + ".json")
+        out = os.path.join(self.dir.name, name + ".vdx")
+        with open(src, "w") as f:
+            json.dump(project, f)
+        r = subprocess.run([tool("vdxpack"), src, "-o", out], capture_output=True, text=True, timeout=60)
+        data = None
+        if r.returncode == 0:
+            with open(out, "rb") as f:
+                data = f.read()
+        return r.returncode, r.stderr, data
+
+    def test_styles_resolve_to_the_spelled_out_project(self):
+        styled = {
+            "$schema": "vdx-project.schema.json",
+            "styles": {
+                "base": {"m_nFontSize": 20, "m_bBorder": 0, "m_crText": "0x0000FF", "m_nAlpha": 200},
+                "button": {"style": "base", "m_nFontSize": 14, "m_crText2": "0x00FFFF"},
+                "screen": {"m_rcWindow": {"right": 320, "bottom": 200}, "m_crGradientFrom": "0x102030", "m_strName": "Unnamed"},
+            },
+            "m_listScreens": [
+                {"style": "screen", "m_strName": "One", "m_listObjects": [
+                    {"class": "CControlButton", "style": "button", "m_nAlpha": 255, "m_pPoints": {"m_pData": [0, 0, 80, 20]}},
+                    {"class": "CGraphicText", "style": "base"},
+                    {"class": "CGraphicRectangle"}]},
+                {"style": "screen"},
+            ],
+        }
+        plain = {
+            "m_listScreens": [
+                {"m_strName": "One", "m_rcWindow": {"right": 320, "bottom": 200}, "m_crGradientFrom": "0x102030", "m_listObjects": [
+                    # own key over the style's, the style's over its base's, the base's where neither gives one
+                    {"class": "CControlButton", "m_nAlpha": 255, "m_nFontSize": 14, "m_crText2": "0x00FFFF",
+                     "m_bBorder": 0, "m_crText": "0x0000FF", "m_pPoints": {"m_pData": [0, 0, 80, 20]}},
+                    {"class": "CGraphicText", "m_nFontSize": 20, "m_bBorder": 0, "m_crText": "0x0000FF", "m_nAlpha": 200},
+                    {"class": "CGraphicRectangle"}]},
+                {"m_strName": "Unnamed", "m_rcWindow": {"right": 320, "bottom": 200}, "m_crGradientFrom": "0x102030"},
+            ],
+        }
+        rc, err, a = self.pack(styled, "styled")
+        self.assertEqual(rc, 0, err)
+        rc, err, b = self.pack(plain, "plain")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(a, b)
+        dump = subprocess.run([tool("vdxdump"), os.path.join(self.dir.name, "styled.vdx")], capture_output=True, text=True, timeout=60)
+        self.assertEqual(dump.returncode, 0, dump.stderr)
+        doc = json.loads(dump.stdout)
+        self.assertNotIn("styles", doc)
+        self.assertNotIn("style", doc["m_listScreens"][0])
+        self.assertEqual(doc["m_listScreens"][0]["m_listObjects"][0]["m_nFontSize"], 14)
+
+    def test_wrong_styles_are_refused_naming_the_place(self):
+        def project(styles, obj=None, screen_style=None):
+            screen = {"m_strName": "S", "m_listObjects": [obj or {"class": "CGraphicRectangle", "style": "a"}]}
+            if screen_style:
+                screen["style"] = screen_style
+            return {"styles": styles, "m_listScreens": [screen]}
+        obj0 = "/m_listScreens/0/m_listObjects/0"
+        cases = [
+            ("unknown name", project({"b": {}}, {"class": "CGraphicText", "style": "bb"}),
+             [f"{obj0}/style:", 'no style named "bb"', "styles: b"]),
+            ("no styles at all", {"m_listScreens": [{"style": "x"}]}, ["/m_listScreens/0/style:", 'no style named "x"']),
+            ("circle", project({"a": {"style": "b"}, "b": {"style": "c"}, "c": {"style": "a"}}),
+             ["/styles/c/style:", "circle", "a -> b -> c -> a"]),
+            ("style on itself", project({"a": {"style": "a"}}), ["/styles/a/style:", "circle"]),
+            ("key of another class", project({"a": {"m_bLoop": 1}}),
+             ["/styles/a/m_bLoop:", "not a key of CGraphicRectangle", f'style "a", used by {obj0}']),
+            ("object key in a screen's style", project({"a": {}, "s": {"m_nAlpha": 3}}, screen_style="s"),
+             ["/styles/s/m_nAlpha:", "not a key of a screen", 'style "s", used by /m_listScreens/0']),
+            ("bad value in a style", project({"a": {"m_nFontSize": "big"}}), ["/styles/a/m_nFontSize:", "integer", f"used by {obj0}"]),
+            ("base key of another class", project({"a": {"style": "b"}, "b": {"m_bHideAtEnd": 1}}),
+             ["/styles/b/m_bHideAtEnd:", 'style "b"']),
+            ("class in a style", project({"a": {"class": "CGraphicText"}}), ["/styles/a/class:", "cannot give"]),
+            ("style that is no object", project({"a": 5}), ["/styles/a:", "expected a style"]),
+            ("style name that is no string", project({"a": {}}, {"class": "CGraphicText", "style": 1}), [f"{obj0}/style:"]),
+        ]
+        for what, proj, wanted in cases:
+            with self.subTest(what):
+                rc, err, _ = self.pack(proj)
+                self.assertEqual(rc, 1, err)
+                for w in wanted:
+                    self.assertIn(w, err)
+
+
+if __name__ == "__main__":
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tools", required=True)
+    args, rest = ap.parse_known_args()
+    TOOLS = os.path.abspath(args.tools)
+    unittest.main(argv=[sys.argv[0]] + rest)

@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""README "Make your own disc": its ```sh blocks run as written, in order, in an empty folder, with the native
+tools on PATH. vdxmap while this checkout does not build it, vdxrender.exe without a Windows build beside the native
+one, and vdxdisc without a player to put on the disc are skipped with a note; everything else must succeed."""
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+TOOLS = None
+
+
+def tutorial_blocks():
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        text = f.read()
+    section = re.search(r"^## Make your own disc\n(.*?)^## ", text, re.S | re.M)
+    if not section:
+        raise AssertionError('README.md has no section "## Make your own disc"')
+    return re.findall(r"^```sh\n(.*?)^```", section.group(1), re.S | re.M)
+
+
+class Tutorial(unittest.TestCase):
+    def test_the_tutorial_runs_as_written(self):
+        blocks = tutorial_blocks()
+        self.assertGreaterEqual(len(blocks), 3)
+        win_bin = os.path.normpath(os.path.join(TOOLS, "..", "..", "win64", "bin"))
+        players = os.environ.get("AUTORUN_PLAYERS", "")
+        have_player = bool(players and os.path.exists(os.path.join(players, "win64", "Autorun.exe"))) or \
+            os.path.exists(os.path.join(win_bin, "Autorun.exe"))
+        # Stand-ins for what this machine cannot run; the commands themselves stay as the README writes them.
+        # Wine runs in the Windows build's own prefix (tests/wine-run.sh), never the user's.
+        preamble = f"""set -euo pipefail
+export PATH="{TOOLS}:$PATH"
+for t in vdxmap; do  # written by another change; the step is skipped until it exists
+  command -v $t >/dev/null || eval "$t() {{ echo \\"skipped: $t is not built\\"; }}"
+done
+wine() {{
+  if [ -f "{win_bin}/$1" ]; then bash "{ROOT}/tests/wine-run.sh" "{win_bin}/$1" "${{@:2}}"
+  else echo "skipped: no Windows build of $1"; fi
+}}
+"""
+        if not have_player:
+            preamble += 'vdxdisc() { echo "skipped: vdxdisc has no player to put on the disc"; }\n'
+        script = preamble + "\n".join(blocks)
+        with tempfile.TemporaryDirectory(prefix="tutorial_") as d:
+            r = subprocess.run(["bash", "-c", script], cwd=d, capture_output=True, text=True, timeout=600)
+            self.assertEqual(r.returncode, 0, f"stdout:\n{r.stdout}\nstderr:\n{r.stderr}")
+            print(r.stdout, file=sys.stderr)
+            folder = os.path.join(d, "mydisc")
+            self.assertTrue(os.path.isfile(os.path.join(folder, "disc", "MYDISC.VDX")))
+            if "skipped: no Windows build of vdxrender.exe" not in r.stdout:
+                self.assertTrue(os.path.isfile(os.path.join(folder, "welcome.png")))
+            if "skipped: vdxdisc" not in r.stdout:
+                self.assertTrue(os.path.isfile(os.path.join(folder, "mydisc.iso")))
+
+
+if __name__ == "__main__":
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tools", required=True)
+    args, rest = ap.parse_known_args()
+    TOOLS = os.path.abspath(args.tools)
+    unittest.main(argv=[sys.argv[0]] + rest)
