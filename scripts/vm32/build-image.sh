@@ -241,9 +241,16 @@ rm -rf /root/.wine
 wine --version
 file /usr/lib/wine/wine /usr/lib/wine/wineserver32 2>/dev/null
 t=$(cut -d' ' -f1 /proc/uptime)
-WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=err+all wineboot -i
-rc=$?
-wineserver -w
+# On a loaded host the emulated machine is slow enough for Wine's own start-up waits to time out (the explorer
+# process, the boot event): the prefix is then half made. Update it again until a program starts in it.
+rc=1
+for try in 1 2 3; do
+    mode=-i; [ $try -gt 1 ] && mode=-u
+    WINEDLLOVERRIDES="mscoree=;mshtml=" WINEDEBUG=err+all wineboot $mode
+    wineserver -w
+    if wine cmd /c echo vm32-prefix-ready 2>/dev/null | grep -q vm32-prefix-ready; then rc=0; break; fi
+    echo "prefix not ready after wineboot $mode (try $try)"
+done
 t2=$(cut -d' ' -f1 /proc/uptime)
 # No window manager under Xvfb: tell Wine's X11 driver not to wait for one
 # (else every window destruction waits 2 s); Wine draws the frames itself.
@@ -259,7 +266,7 @@ grep -m1 -i arch /root/.wine/system.reg
 EOF
     OUT=$W/logs/firstboot
     rm -rf "$OUT"; mkdir -p "$OUT"
-    VM32_PERSIST=1 VM32_TIMEOUT=${VM32_FIRSTBOOT_TIMEOUT:-3600} \
+    VM32_PERSIST=1 VM32_NICE=0 VM32_TIMEOUT=${VM32_FIRSTBOOT_TIMEOUT:-3600} \
         bash "$HERE/run-in-vm.sh" "$J" "$OUT" || true      # judged by prefix-time.txt below
     cat "$OUT/job.log" || true
     if grep -q 'prefix_creation_seconds .* rc=0' "$OUT/prefix-time.txt" 2>/dev/null; then

@@ -21,6 +21,7 @@
 # The disk is used with -snapshot: nothing a job does persists.
 # Env: VM32_DIR (~/.cache/vm32) VM32_TIMEOUT (1800 s) VM32_MEM (4096 MiB)
 #      VM32_SMP (2) VM32_PERSIST=1 (write to the disk, used by build-image.sh)
+#      VM32_NICE (19; the first boot of build-image.sh runs at 0, its Wine start-up times out when starved)
 set -euo pipefail
 W=${VM32_DIR:-${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}/vm32}
 [ -d "${1:-}" ] || { echo "usage: $0 JOBDIR [OUTDIR] [-- COMMAND...]" >&2; exit 2; }
@@ -43,7 +44,7 @@ START=${EPOCHREALTIME/./}
 # the guest kernel Oopses ("supervisor read access in user mode") and kills
 # wineboot.exe / start.exe.
 set +e
-nice -n 19 timeout "${VM32_TIMEOUT:-1800}" qemu-system-x86_64 \
+nice -n "${VM32_NICE:-19}" timeout "${VM32_TIMEOUT:-1800}" qemu-system-x86_64 \
     -nodefaults -machine pc -accel tcg,thread=multi -cpu max,smap=off \
     -smp "${VM32_SMP:-2}" -m "${VM32_MEM:-4096}" \
     -kernel "$W/vmlinuz" -initrd "$W/initrd.img" \
