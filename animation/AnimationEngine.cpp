@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "document/MediaPaths.h"
+
 bool VirtualClock::WaitStop(int64_t ms) {
     if (m_now >= m_stopAt) return true;
     const int64_t wait = std::max<int64_t>(ms, 0);
@@ -106,3 +108,5 @@ bool PlayFrameSequence(std::span<const int64_t> stepDelaysMs, AnimationWait& wai
     if (!stepDelaysMs.empty()) setStep(0);
     return completed;
 }
+
+bool IconRunPlaysSound(std::string_view file) { return IsMediaFile(file, MediaKind::Wave); }

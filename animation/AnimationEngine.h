@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "objects/SplineMath.h"
@@ -87,6 +88,10 @@ int TracePathMotion(std::span<const SplinePoint> points, std::span<const SplineN
 // a stop during a delay leaves the sequence; at the end the step is 0 again. Returns false when stopped.
 bool PlayFrameSequence(std::span<const int64_t> stepDelaysMs, AnimationWait& wait,
                        const std::function<void(int)>& setStep, const std::function<void(int)>& showStep);
+
+// Whether an animated icon's first run begins with its sound: when the media pass would keep the name, a
+// sound file of the wave kind (WAV, MID, MP3 or RMI) that exists. How it is played then depends on its kind.
+bool IconRunPlaysSound(std::string_view file);
 
 // Moves element `from` of a drawing-order list to index `to`: taken out, then inserted before the element
 // that is then at `to`, or appended when there is none. Out-of-range `from` leaves the list as it is.

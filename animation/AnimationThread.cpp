@@ -220,7 +220,7 @@ public:
     }
 
     void Run(bool first) override {
-        if (first && IsAniSound(m_icon.m_strAniSound)) PlayRunSound(m_w, m_icon.m_strAniSound, false);
+        if (first && IconRunPlaysSound(m_icon.m_strAniSound)) PlayRunSound(m_w, m_icon.m_strAniSound, false);
         PlayFrameSequence(
             m_delays, Wait(),
             [this](int b) {
@@ -249,10 +249,6 @@ public:
     }
 
 private:
-    static bool IsAniSound(const std::string& file) {
-        return IsWaveFile(file) && GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES;
-    }
-
     CGraphicAniIcon& m_icon;
     std::vector<int64_t> m_delays;
 };

@@ -1,5 +1,8 @@
-// Icon and cursor files, decoded by our own code: the first image of the directory.
+// Icon and cursor files, decoded by our own code: the image of the directory that Windows shows for an icon.
+#include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "render/ByteReader.h"
 #include "render/PictureDecoders.h"
@@ -41,16 +44,71 @@ PictureResult DecodeIconImage(std::span<const uint8_t> image) {
     return PictureResult{std::move(dib), {}};
 }
 
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// The system's icon size, which LoadImage asks for when it loads a picture's icon at its default size.
+constexpr int kIconSide = 32;
+
+struct IconEntry {
+    int width, height, bits;
+    uint32_t size, offset;
+};
+
+// An entry's size comes from the directory (0 stands for 256); its colour depth from the image's own header
+// (a bitmap's bit count, a PNG's channels times bit depth), which the directory often leaves 0, else from the
+// directory (an icon's bit count, or its colour count).
+IconEntry ReadEntry(const uint8_t* e, uint16_t type, std::span<const uint8_t> data) {
+    IconEntry entry{e[0] ? e[0] : 256, e[1] ? e[1] : 256, 0, Le32(e + 8), Le32(e + 12)};
+    const std::span<const uint8_t> image = data.subspan(entry.offset, entry.size);
+    if (image.size() >= 26 && std::memcmp(image.data(), kPngSignature, 8) == 0) {
+        static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+        const uint8_t depth = image[24], colour = image[25];
+        entry.bits = colour < 7 ? kChannels[colour] * depth : 0;
+    } else if (image.size() >= 40 && Le32(image.data()) >= 40) {
+        entry.bits = Le16(image.data() + 14);
+    }
+    if (entry.bits == 0) {
+        const uint8_t colours = e[2];
+        entry.bits = type == 1 && Le16(e + 6) ? Le16(e + 6) : colours == 2 ? 1 : colours == 16 ? 4 : 8;
+    }
+    return entry;
+}
+
+// Which entry Windows would show at the system's icon size (LookupIconIdFromDirectoryEx's rule): the size
+// nearest 32 by 32 (the sum of the two sides' differences) among the entries no larger than that, or, when
+// every entry is larger, the nearest larger one; among entries that are equally near, the deepest colour (a
+// true-colour display), then the first in the directory.
+size_t ChooseEntry(const std::vector<IconEntry>& entries) {
+    size_t best = 0;
+    auto key = [](const IconEntry& e) {
+        const bool larger = e.width > kIconSide || e.height > kIconSide;
+        return std::tuple(larger, std::abs(e.width - kIconSide) + std::abs(e.height - kIconSide), -e.bits);
+    };
+    for (size_t i = 1; i < entries.size(); ++i)
+        if (key(entries[i]) < key(entries[best])) best = i;
+    return best;
+}
+
+}  // namespace
+
 PictureResult DecodeIco(std::span<const uint8_t> data) {
     ByteReader r(data);
     uint16_t reserved, type, count;
     if (!r.u16(reserved) || !r.u16(type) || !r.u16(count) || reserved != 0 || (type != 1 && type != 2) || count == 0)
         return PictureResult::Fail("not an icon file");
-    if (!r.has(16)) return PictureResult::Fail("icon directory is cut short");
-    const uint32_t size = Le32(r.here() + 8), offset = Le32(r.here() + 12);
-    if (offset > data.size() || size > data.size() - offset) return PictureResult::Fail("icon image is cut short");
-    const std::span<const uint8_t> image = data.subspan(offset, size);
-    static constexpr uint8_t kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (image.size() >= 8 && std::memcmp(image.data(), kPng, 8) == 0) return DecodePng(image);
+    if (!r.has(16u * count)) return PictureResult::Fail("icon directory is cut short");
+    std::vector<IconEntry> entries;
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t* e = r.here() + 16u * i;
+        const uint32_t size = Le32(e + 8), offset = Le32(e + 12);
+        // Any image running past the end: the file is cut short or corrupt, whichever image would be shown.
+        if (offset > data.size() || size > data.size() - offset) return PictureResult::Fail("icon image is cut short");
+        entries.push_back(ReadEntry(e, type, data));
+    }
+    const IconEntry& chosen = entries[ChooseEntry(entries)];
+    const std::span<const uint8_t> image = data.subspan(chosen.offset, chosen.size);
+    if (image.size() >= 8 && std::memcmp(image.data(), kPngSignature, 8) == 0) return DecodePng(image);
     return DecodeIconImage(image);
 }

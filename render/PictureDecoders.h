@@ -34,11 +34,13 @@ PictureResult DecodeJpeg(std::span<const uint8_t> data);
 // file's bKGD colour, or onto kPngDefaultBackground grey: such pictures become 24 bits. Opaque palette
 // and grey pictures stay indexed, deeper ones become 24 bits.
 PictureResult DecodePng(std::span<const uint8_t> data);
-// The first image of an icon or cursor file (bitmap or PNG image); the AND mask is not applied.
+// The image of an icon or cursor file that Windows shows at the system icon size, 32 by 32 (bitmap or PNG
+// image; the rule is in IcoDecoder.cpp); the AND mask is not applied.
 PictureResult DecodeIco(std::span<const uint8_t> data);
 // Any TIFF libtiff can read as RGBA; alpha is composed onto kPngDefaultBackground grey. 24 bits.
 PictureResult DecodeTiff(std::span<const uint8_t> data);
-// Targa: colour-mapped, true-colour and grey, plain or RLE, either origin. Alpha is dropped.
+// Targa: colour-mapped, true-colour and grey (8 bits, or 16 with alpha), plain or RLE, any origin. Alpha is
+// dropped.
 PictureResult DecodeTga(std::span<const uint8_t> data);
 // PCX: 1-bit, 4-plane 16-colour, 8-bit with or without its 256-colour palette, 24-bit.
 PictureResult DecodePcx(std::span<const uint8_t> data);

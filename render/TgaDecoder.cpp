@@ -27,7 +27,7 @@ PictureResult DecodeTga(std::span<const uint8_t> data) {
     const int kind = rle ? imageType - 8 : imageType;  // 1 colour-mapped, 2 true colour, 3 grey
     if (mapType > 1 || (kind != 1 && kind != 2 && kind != 3)) return PictureResult::Fail("not a Targa picture");
     if ((kind == 1 && (depth != 8 || mapType != 1)) || (kind == 2 && depth != 15 && depth != 16 && depth != 24 &&
-                                                        depth != 32) || (kind == 3 && depth != 8))
+                                                        depth != 32) || (kind == 3 && depth != 8 && depth != 16))
         return PictureResult::Fail("unsupported Targa pixel depth");
     std::string error;
     if (!PictureSizeAllowed(width, height, 24, &error)) return PictureResult::Fail(error);
@@ -71,7 +71,7 @@ PictureResult DecodeTga(std::span<const uint8_t> data) {
         const int32_t x = fromRight ? int32_t(width - 1 - col) : int32_t(col);
         uint8_t* d = dib.row(y);
         if (indexed) {
-            d[x] = p[0];
+            d[x] = p[0];  // a grey pixel of 16 bits is grey then alpha: the alpha is dropped as in 32 bits
         } else if (pixelBytes == 2) {
             From555(Le16(p), d[3 * x + 2], d[3 * x + 1], d[3 * x]);
         } else {

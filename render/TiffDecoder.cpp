@@ -45,6 +45,74 @@ struct TiffCloser {
     void operator()(TIFF* t) const { TIFFClose(t); }
 };
 
+// Reads the first directory's entries straight from the bytes, in the file's byte order (classic TIFF and
+// BigTIFF). Only what libtiff hides is asked of it.
+class TiffDirectory {
+public:
+    explicit TiffDirectory(std::span<const uint8_t> data) : m_data(data), m_big(U16(2) == 43) {
+        m_dir = m_big ? U64(8) : U32(4);
+        const uint64_t count = m_big ? U64(m_dir) : U16(m_dir);
+        const uint64_t head = m_big ? 8 : 2;
+        m_entries = 0;
+        if (m_dir <= m_data.size() && head <= m_data.size() - m_dir)
+            m_entries = std::min<uint64_t>(count, (m_data.size() - m_dir - head) / EntrySize());
+        m_first = m_dir + head;
+    }
+
+    struct Entry {
+        uint16_t type = 0;
+        uint64_t count = 0;
+        uint64_t valueAt = 0;  // where the entry's value field is
+    };
+    bool Find(uint16_t tag, Entry& e) const {
+        for (uint64_t i = 0; i < m_entries; ++i) {
+            const uint64_t at = m_first + i * EntrySize();
+            if (U16(at) != tag) continue;
+            e.type = U16(at + 2);
+            e.count = m_big ? U64(at + 4) : U32(at + 4);
+            e.valueAt = at + (m_big ? 12 : 8);
+            return true;
+        }
+        return false;
+    }
+    uint64_t ShortValue(const Entry& e) const { return e.type == 4 ? U32(e.valueAt) : U16(e.valueAt); }
+    // True when all of an array of SHORT values lies within the data (inline or at its offset).
+    bool ShortsInFile(const Entry& e) const {
+        if (e.count > (uint64_t(1) << 40)) return false;
+        const uint64_t bytes = e.count * 2;
+        if (bytes <= (m_big ? 8u : 4u)) return true;
+        const uint64_t offset = m_big ? U64(e.valueAt) : U32(e.valueAt);
+        return offset <= m_data.size() && bytes <= m_data.size() - offset;
+    }
+
+private:
+    uint64_t EntrySize() const { return m_big ? 20 : 12; }
+    uint64_t Byte(uint64_t at) const { return at < m_data.size() ? m_data[size_t(at)] : 0; }
+    uint64_t Uint(uint64_t at, int n) const {
+        uint64_t v = 0;
+        const bool le = m_data[0] == 'I';
+        for (int i = 0; i < n; ++i) v |= Byte(at + uint64_t(le ? i : n - 1 - i)) << (8 * i);
+        return v;
+    }
+    uint16_t U16(uint64_t at) const { return uint16_t(Uint(at, 2)); }
+    uint32_t U32(uint64_t at) const { return uint32_t(Uint(at, 4)); }
+    uint64_t U64(uint64_t at) const { return Uint(at, 8); }
+
+    std::span<const uint8_t> m_data;
+    bool m_big;
+    uint64_t m_dir = 0, m_first = 0, m_entries = 0;
+};
+
+// libtiff drops a colour map it cannot read (a file cut before it) and then shows an 8-bit palette picture
+// as a grey ramp; such a picture is refused instead.
+bool PaletteWithoutColourMap(std::span<const uint8_t> data) {
+    const TiffDirectory dir(data);
+    TiffDirectory::Entry photometric, map;
+    if (!dir.Find(TIFFTAG_PHOTOMETRIC, photometric) || dir.ShortValue(photometric) != PHOTOMETRIC_PALETTE)
+        return false;
+    return !dir.Find(TIFFTAG_COLORMAP, map) || !dir.ShortsInFile(map);
+}
+
 }  // namespace
 
 PictureResult DecodeTiff(std::span<const uint8_t> data) {
@@ -60,6 +128,7 @@ PictureResult DecodeTiff(std::span<const uint8_t> data) {
     std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpen("picture", "rm", &src, ReadProc, WriteProc, SeekProc,
                                                          CloseProc, SizeProc, MapProc, UnmapProc));
     if (!tif) return PictureResult::Fail("TIFF header is corrupt or cut short");
+    if (PaletteWithoutColourMap(data)) return PictureResult::Fail("TIFF colour map is missing or cut short");
     uint32_t w = 0, h = 0;
     if (!TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &w) || !TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &h))
         return PictureResult::Fail("TIFF has no picture size");

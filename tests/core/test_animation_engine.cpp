@@ -6,12 +6,15 @@
 #include <chrono>
 #include <memory>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "animation/AnimationEngine.h"
+#include "document/MediaPaths.h"
 
 namespace {
 
@@ -145,6 +148,32 @@ TEST(AnimationEngine, IconSequenceSteps) {
         EXPECT_EQ(log, c.log) << c.name;
         EXPECT_EQ(clock.Now(), c.endsAt) << c.name;
     }
+}
+
+TEST(AnimationEngine, IconSoundPlaysWhateverSoundTheMediaPassKeeps) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() /
+                          ("autorun_icon_sound_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(root / "Sounds");
+    for (const char* f : {"run.wav", "Tune.MID", "theme.Mp3", "song.rmi", "notes.txt"})
+        std::ofstream(root / "Sounds" / f) << "x";
+    const std::string sounds = MediaFolder(root.string() + "/", SOUNDS_FOLDER);
+    const struct {
+        const char* name;
+        bool plays;
+    } cases[] = {
+        {"run.wav", true},   {"tune.mid", true},  {"THEME.MP3", true}, {"song.rmi", true},
+        {"gone.wav", false}, {"gone.mid", false}, {"notes.txt", false},
+    };
+    for (const auto& c : cases) {
+        const std::string path = sounds + c.name;
+        EXPECT_EQ(IconRunPlaysSound(path), c.plays) << c.name;
+        // The media pass keeps exactly the names the run plays.
+        std::string stored = c.name;
+        EXPECT_EQ(ResolveMediaName(stored, sounds, MediaKind::Wave), c.plays) << c.name;
+    }
+    EXPECT_FALSE(IconRunPlaysSound(""));
+    fs::remove_all(root);
 }
 
 TEST(AnimationEngine, MoveToIndexInTheDrawingOrder) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <tiffio.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -369,6 +370,207 @@ TEST(PictureDecoders, TargaOriginsPlaceTheFirstPixel) {
             EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 1, 0), c.topRight) << int(c.descriptor) << rle;
             EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 0, 1), c.bottomLeft) << int(c.descriptor) << rle;
         }
+}
+
+// A 2 by 2 grey Targa of 16 bits (grey, then alpha): file pixels 10, 90, 170, 250 in file order, with
+// alphas 0, 255, 128, 0; the descriptor declares 8 attribute bits. RLE: a raw packet of three, a run of one.
+std::vector<uint8_t> GreyAlphaTga(uint8_t origin, bool rle) {
+    std::vector<uint8_t> f(18, 0);
+    f[2] = rle ? 11 : 3, f[12] = 2, f[14] = 2, f[16] = 16, f[17] = uint8_t(0x08 | origin);
+    const uint8_t px[4][2] = {{10, 0}, {90, 255}, {170, 128}, {250, 0}};
+    if (rle) f.push_back(0x02);
+    for (int i = 0; i < 4; ++i) {
+        if (rle && i == 3) f.push_back(0x80);
+        f.insert(f.end(), px[i], px[i] + 2);
+    }
+    return f;
+}
+
+TEST(PictureDecoders, TargaGreyWithAlphaShowsItsGreyInEveryOrigin) {
+    const struct {
+        uint8_t origin;
+        int topLeft, topRight, bottomLeft, bottomRight;
+    } cases[] = {
+        {0x00, 170, 250, 10, 90},  // bottom-left: the first row is the bottom one
+        {0x20, 10, 90, 170, 250},  // top-left
+        {0x10, 250, 170, 90, 10},  // bottom-right
+        {0x30, 90, 10, 250, 170},  // top-right
+    };
+    for (const auto& c : cases)
+        for (bool rle : {false, true}) {
+            const std::string what = "origin " + std::to_string(c.origin) + (rle ? " RLE" : "");
+            const PictureResult r = DecodeTga(GreyAlphaTga(c.origin, rle));
+            ASSERT_TRUE(r) << what << ": " << r.error;
+            EXPECT_EQ(r.dib.bitCount(), 8) << what;
+            const int want[2][2] = {{c.topLeft, c.topRight}, {c.bottomLeft, c.bottomRight}};
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 2; ++x)  // alpha 0 or 128 does not fade the grey: alpha is dropped
+                    EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), x, y), want[y][x] * 0x010101) << what << " " << x << "," << y;
+            // Every cut of the pixel data is refused.
+            const std::vector<uint8_t> whole = GreyAlphaTga(c.origin, rle);
+            for (size_t n = 18; n < whole.size(); ++n)
+                EXPECT_FALSE(DecodeTga(std::span(whole).first(n))) << what << " cut to " << n;
+        }
+}
+
+// An 8-bit palette TIFF of 4 by 2 written by libtiff: rows 0 1 2 3 and 3 2 1 0, colour map red, lime, blue,
+// white. libtiff writes the strip, then the directory, then the colour map (768 SHORTs) last.
+std::vector<uint8_t> PaletteTiff(uint16_t compression) {
+    const fs::path path = fs::temp_directory_path() /
+                          ("autorun_palette_" + std::to_string(compression) + "_" +
+                           std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".tif");
+    TIFF* t = TIFFOpen(path.string().c_str(), "w");
+    if (!t) return {};
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 4);
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_PALETTE);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<uint16_t> r(256), g(256), b(256);
+    r[0] = g[1] = b[2] = r[3] = g[3] = b[3] = 0xFFFF;
+    TIFFSetField(t, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+    uint8_t rows[8] = {0, 1, 2, 3, 3, 2, 1, 0};
+    TIFFWriteEncodedStrip(t, 0, rows, sizeof rows);
+    TIFFClose(t);
+    std::vector<uint8_t> bytes = pf::ReadBytes(path);
+    fs::remove(path);
+    return bytes;
+}
+
+TEST(PictureDecoders, PaletteTiffCutInItsColourMapIsRefused) {
+    // libtiff ignores a colour map it cannot read and would show the indices as a grey ramp.
+    constexpr size_t kMapBytes = 3 * 256 * 2;
+    for (uint16_t compression : {COMPRESSION_LZW, COMPRESSION_PACKBITS, COMPRESSION_ADOBE_DEFLATE}) {
+        const std::vector<uint8_t> whole = PaletteTiff(compression);
+        ASSERT_GT(whole.size(), kMapBytes) << compression;
+        const PictureResult r = DecodeTiff(whole);
+        ASSERT_TRUE(r) << compression << ": " << r.error;
+        const int32_t want[2][4] = {{kRed, kLime, kBlue, kWhite}, {kWhite, kBlue, kLime, kRed}};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x) EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), x, y), want[y][x]) << compression;
+
+        const size_t mapAt = whole.size() - kMapBytes;
+        ASSERT_EQ(whole[mapAt], 0xFF) << compression;  // red[0], the map's first value
+        ASSERT_EQ(whole[mapAt + 2], 0) << compression;
+        for (size_t cut : {mapAt, mapAt + kMapBytes / 2, whole.size() - 1}) {
+            const PictureResult c = DecodeTiff(std::span(whole).first(cut));
+            EXPECT_FALSE(c) << compression << " cut to " << cut << " of " << whole.size();
+            EXPECT_NE(c.error.find("colour map"), std::string::npos) << compression << ": " << c.error;
+        }
+    }
+}
+
+void PutBe32(std::vector<uint8_t>& f, uint32_t v) {
+    f.insert(f.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+// A PNG of one colour (8-bit RGBA, opaque), as large icons store their image.
+std::vector<uint8_t> SolidPng(uint32_t side, int32_t colour) {
+    std::vector<uint8_t> raw;
+    for (uint32_t y = 0; y < side; ++y) {
+        raw.push_back(0);  // no filter
+        for (uint32_t x = 0; x < side; ++x)
+            raw.insert(raw.end(), {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 255});
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<uint8_t> packed(packedSize);
+    compress(packed.data(), &packedSize, raw.data(), uLong(raw.size()));
+    packed.resize(packedSize);
+    std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& body) {
+        PutBe32(f, uint32_t(body.size()));
+        const size_t start = f.size();
+        f.insert(f.end(), type, type + 4);
+        f.insert(f.end(), body.begin(), body.end());
+        PutBe32(f, uint32_t(crc32(0, f.data() + start, uInt(f.size() - start))));
+    };
+    std::vector<uint8_t> ihdr;
+    PutBe32(ihdr, side);
+    PutBe32(ihdr, side);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    chunk("IHDR", ihdr);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    return f;
+}
+
+// A bitmap icon image of one colour: 40-byte header (height doubled for the mask), colour table, rows, mask.
+std::vector<uint8_t> SolidIconImage(int side, int bits, int32_t colour) {
+    const uint32_t colours = bits <= 8 ? 1u << bits : 0;
+    const size_t stride = size_t((side * bits + 31) / 32 * 4), maskStride = size_t((side + 31) / 32 * 4);
+    std::vector<uint8_t> f(40 + 4 * colours + stride * side + maskStride * side, 0);
+    const DibInfoHeader h{40, side, 2 * side, 1, uint16_t(bits), 0, 0, 0, 0, 0, 0};
+    std::memcpy(f.data(), &h, 40);
+    const uint8_t bgr[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
+    if (colours) {
+        std::memcpy(&f[40], bgr, 3);  // index 0, which every pixel takes
+    } else {
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) std::memcpy(&f[40 + size_t(y) * stride + size_t(x) * (bits / 8)], bgr, 3);
+    }
+    return f;
+}
+
+struct IconImage {
+    int side, bits;  // bits 0: a PNG image
+    int32_t colour;
+};
+
+// An icon (type 1) or cursor (type 2) file; the directory leaves colour count and bit count 0, as many do.
+std::vector<uint8_t> IconFile(const std::vector<IconImage>& images, uint16_t type = 1) {
+    std::vector<uint8_t> f = {0, 0, uint8_t(type), 0, uint8_t(images.size()), 0};
+    std::vector<std::vector<uint8_t>> bodies;
+    for (const IconImage& i : images)
+        bodies.push_back(i.bits ? SolidIconImage(i.side, i.bits, i.colour) : SolidPng(uint32_t(i.side), i.colour));
+    uint32_t offset = uint32_t(6 + 16 * images.size());
+    for (size_t k = 0; k < images.size(); ++k) {
+        const uint8_t side = uint8_t(images[k].side);  // 256 is written as 0
+        const uint32_t size = uint32_t(bodies[k].size());
+        f.insert(f.end(), {side, side, 0, 0, 0, 0, 0, 0});
+        f.insert(f.end(), {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)});
+        f.insert(f.end(), {uint8_t(offset), uint8_t(offset >> 8), uint8_t(offset >> 16), uint8_t(offset >> 24)});
+        offset += size;
+    }
+    for (const auto& b : bodies) f.insert(f.end(), b.begin(), b.end());
+    return f;
+}
+
+TEST(PictureDecoders, IconShowsTheImageWindowsPicksAtThirtyTwoPixels) {
+    constexpr int32_t kGrey = 0x808080;
+    const struct {
+        const char* what;
+        std::vector<IconImage> images;
+        uint16_t type;
+        int side;
+        int32_t colour;
+    } cases[] = {
+        {"32 after 16", {{16, 24, kRed}, {32, 24, kLime}}, 1, 32, kLime},
+        {"32 after a 256 PNG", {{256, 0, kRed}, {32, 8, kLime}, {48, 32, kBlue}}, 1, 32, kLime},
+        {"deepest colour of the 32s", {{32, 4, kRed}, {32, 32, kLime}, {32, 8, kBlue}, {32, 24, kWhite}}, 1, 32, kLime},
+        {"no 32: the nearest smaller beats a nearer larger", {{16, 32, kRed}, {24, 8, kLime}, {33, 32, kBlue}}, 1, 24,
+         kLime},
+        {"all larger: the nearest larger", {{256, 0, kRed}, {64, 32, kLime}, {48, 4, kBlue}}, 1, 48, kBlue},
+        {"equal size and depth: the first", {{32, 32, kRed}, {32, 32, kLime}}, 1, 32, kRed},
+        {"a PNG 32 is as deep as a 32-bit bitmap", {{32, 24, kRed}, {32, 0, kLime}}, 1, 32, kLime},
+        {"a cursor, by the same rule", {{16, 4, kRed}, {32, 4, kGrey}}, 2, 32, kGrey},
+        {"one image", {{48, 8, kBlue}}, 1, 48, kBlue},
+    };
+    for (const auto& c : cases) {
+        const PictureResult r = DecodeIco(IconFile(c.images, c.type));
+        ASSERT_TRUE(r) << c.what << ": " << r.error;
+        EXPECT_EQ(r.dib.width(), c.side) << c.what;
+        EXPECT_EQ(r.dib.height(), c.side) << c.what;
+        EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 1, 1), c.colour) << c.what;
+    }
+    // An image running past the end refuses the file, even one that would not be shown.
+    std::vector<uint8_t> cut = IconFile({{32, 24, kLime}, {16, 24, kRed}});
+    cut.resize(cut.size() - 1);
+    EXPECT_FALSE(DecodeIco(cut));
+    const std::vector<uint8_t> two = IconFile({{32, 24, kLime}, {16, 24, kRed}});
+    EXPECT_FALSE(DecodeIco(std::span(two).first(6 + 16 + 8)));  // the directory's second entry is cut
 }
 
 }  // namespace

@@ -35,6 +35,22 @@ def ani_file(ico_bytes, frames=1):
     return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
+def palette_tiff():
+    """A 4 by 2 palette TIFF of 8 bits, PackBits, whose colour map (768 SHORTs) comes last in the file."""
+    strip = bytes([7, 0, 1, 2, 3, 3, 2, 1, 0])  # one literal run of eight indices
+    ifd_at = 8 + len(strip) + 1  # a word boundary
+    tags = [(256, 3, 1, 4), (257, 3, 1, 2), (258, 3, 1, 8), (259, 3, 1, 32773), (262, 3, 1, 3),
+            (273, 4, 1, 8), (277, 3, 1, 1), (278, 3, 1, 2), (279, 4, 1, len(strip))]
+    map_at = ifd_at + 2 + 12 * (len(tags) + 1) + 4
+    tags.append((320, 3, 768, map_at))
+    ifd = struct.pack("<H", len(tags)) + b"".join(
+        struct.pack("<HHI", t, ty, n) + (struct.pack("<HH", v, 0) if ty == 3 and n == 1 else struct.pack("<I", v))
+        for t, ty, n, v in tags) + struct.pack("<I", 0)
+    colour_map = struct.pack("<768H", *([0xFFFF, 0, 0, 0xFFFF] + [0] * 252 + [0, 0xFFFF, 0, 0xFFFF] + [0] * 252 +
+                                        [0, 0, 0xFFFF, 0xFFFF] + [0] * 252))
+    return b"II*\0" + struct.pack("<I", ifd_at) + strip + b"\0" + ifd + colour_map, map_at
+
+
 def obj(cls, oid, kind, **fields):
     o = {"class": cls, "m_nID": oid, "m_nKind": kind,
          "m_rcBounds": {"left": 10, "top": 10, "right": 60, "bottom": 40},
@@ -70,6 +86,9 @@ class VdxCheck(unittest.TestCase):
         cls.write("pictures/spin.ani", ani_file(cls.ico, 2))
         cls.write("pictures/broken.ani", b"RIFF\x04\0\0\0ACOX")
         cls.write("pictures/broken.jpg", b"\xff\xd8\xff\xe0 this is not a JPEG")
+        tiff, map_at = palette_tiff()
+        cls.write("pictures/whole.tif", tiff)
+        cls.write("pictures/cut.tif", tiff[:map_at + 100])  # the pixels whole, the colour map cut
         cls.write("SOUNDS/click.wav", b"RIFF")
         cls.write("SOUNDS/theme.mid", b"MThd")
         cls.write("texts/about.txt", b"About")
@@ -116,6 +135,7 @@ class VdxCheck(unittest.TestCase):
                      obj("CGraphicAniIcon", 3, 6, m_strAniFile="spin.ani", m_strAniSound="click.wav",
                          m_pPoints={"m_nCapacity": 4, "m_nCount": 4, "m_pData": [10, 10, 42, 42]}),
                      obj("CControlButton", 4, 3, m_nAction=10, m_nAnimationID=3),
+                     obj("CGraphicImage", 5, 2, m_strPicture="whole.tif"),
                  ]}
         second = {"m_strName": "Second", "m_listObjects": [
             obj("CControlButton", 1, 3, m_nAction=6, m_strTarget="Start")]}
@@ -132,6 +152,8 @@ class VdxCheck(unittest.TestCase):
         self.assertEqual(bg["path"], os.path.join(self.tmp, "pictures", "art", "logo.png"))
         face = media[(0, 0, "m_strPicture")]
         self.assertEqual((face["width"], face["height"]), (20, 10))
+        tif = media[(0, 4, "m_strPicture")]
+        self.assertEqual((tif["width"], tif["height"]), (4, 2))
         ani = media[(0, 2, "m_strAniFile")]
         self.assertEqual((ani["width"], ani["height"]), (32, 32))
         for key in [(0, None, "m_strEnterSound"), (0, None, "m_strCursor"), (0, 0, "m_strText"),
@@ -161,6 +183,7 @@ class VdxCheck(unittest.TestCase):
                      obj("CGraphicAniIcon", 3, 6, m_strAniFile="broken.ani"),
                      obj("CControlButton", 4, 3, m_nAction=11, m_nAnimationID=77),
                      obj("CGraphicText", 5, 2, m_bTextFromFile=1, m_strText="D:\\docs\\readme.txt"),
+                     obj("CGraphicImage", 6, 2, m_strPicture="cut.tif"),
                      path_obj,
                  ]}
         lonely = {"m_strName": "Lonely", "m_listObjects": []}
@@ -178,8 +201,9 @@ class VdxCheck(unittest.TestCase):
             (0, 2, 'm_strAniFile "broken.ani" cannot be read as an animated cursor'),
             (0, 3, "m_nAnimationID 77 names no object"),
             (0, 4, 'm_strText "D:\\docs\\readme.txt"'),
-            (0, 5, 'm_pNodes[0].m_strSound "gone.wav" names no file'),
-            (0, 5, "m_pNodes[1].m_nObjectID 42 names no object"),
+            (0, 5, 'm_strPicture "cut.tif" cannot be decoded: TIFF colour map'),
+            (0, 6, 'm_pNodes[0].m_strSound "gone.wav" names no file'),
+            (0, 6, "m_pNodes[1].m_nObjectID 42 names no object"),
             (1, None, "no action leads to this screen"),
         ]
         for screen, index, words in expected:
