@@ -3,6 +3,7 @@
 #include <mmsystem.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -370,6 +371,25 @@ void PlaceCarriedObjects(CGraphicSpline& path, CViewObject& screen, HWND wnd, Cr
     }
 }
 
+void PrepareOpeningAnimations(CViewObject& screen, HWND wnd, CriticalSection& lock,
+                              const std::function<void(CGraphicObject*)>& start) {
+    // Placing carried pictures re-orders the list: walk a copy of it.
+    std::vector<CGraphicObject*> objects;
+    for (const auto& object : screen.m_listObjects) objects.push_back(object.get());
+    for (CGraphicObject* object : objects) {
+        if (auto* path = dynamic_cast<CGraphicSpline*>(object); path && object->m_nKind == 5) {
+            CountPathSteps(*path);
+            PlaceCarriedObjects(*path, screen, wnd, lock);
+            if (path->m_bAutoStart) start(path);
+        } else if (auto* icon = dynamic_cast<CGraphicAniIcon*>(object); icon && object->m_nKind == 6) {
+            icon->m_bVisible = TRUE;
+            icon->m_nStep = 0;
+            icon->ResetFrames(wnd);
+            if (icon->m_bAutoStart) start(icon);
+        }
+    }
+}
+
 void AdvanceOpeningAnimations(CViewObject& screen, HWND wnd, int64_t ms) {
     CriticalSection lock;
     AnimationWindow window;
@@ -378,20 +398,9 @@ void AdvanceOpeningAnimations(CViewObject& screen, HWND wnd, int64_t ms) {
     window.screen = &screen;
     window.muted = true;
     window.preview = true;
-    std::vector<CGraphicObject*> objects, runs;
-    for (const auto& object : screen.m_listObjects) objects.push_back(object.get());
-    for (CGraphicObject* object : objects) {
-        if (auto* path = dynamic_cast<CGraphicSpline*>(object); path && object->m_nKind == 5) {
-            CountPathSteps(*path);
-            PlaceCarriedObjects(*path, screen, wnd, lock);
-            if (path->m_bAutoStart) runs.push_back(path);
-        } else if (auto* icon = dynamic_cast<CGraphicAniIcon*>(object); icon && object->m_nKind == 6) {
-            icon->m_bVisible = TRUE;
-            icon->m_nStep = 0;
-            icon->ResetFrames(wnd);
-            if (icon->m_bAutoStart) runs.push_back(icon);
-        }
-    }
+    std::vector<CGraphicObject*> runs;
+    PrepareOpeningAnimations(screen, wnd, lock, [&](CGraphicObject* object) { runs.push_back(object); });
+    if (ms < 0) return;
     for (CGraphicObject* object : runs) {
         CAnimationThread record(window, object);
         VirtualClock clock(ms);

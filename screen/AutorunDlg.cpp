@@ -176,25 +176,7 @@ BOOL CAutorunDlg::OnInitDialog() {
 
 void CAutorunDlg::StartOpeningAnimations() {
     if (!m_pScreen) return;
-    // Placing carried pictures re-orders the list: walk a copy of it.
-    std::vector<CGraphicObject*> objects;
-    for (const auto& object : m_pScreen->m_listObjects) objects.push_back(object.get());
-    for (CGraphicObject* object : objects) {
-        if (object->m_nKind == 5) {
-            auto* path = dynamic_cast<CGraphicSpline*>(object);
-            if (!path) continue;
-            CountPathSteps(*path);
-            PlaceCarriedObjects(*path, *m_pScreen, m_hWnd, m_csAnimation);
-            if (path->m_bAutoStart) StartAnimation(path);
-        } else if (object->m_nKind == 6) {
-            auto* icon = dynamic_cast<CGraphicAniIcon*>(object);
-            if (!icon) continue;
-            icon->m_bVisible = TRUE;
-            icon->m_nStep = 0;
-            icon->ResetFrames(m_hWnd);
-            if (icon->m_bAutoStart) StartAnimation(icon);
-        }
-    }
+    PrepareOpeningAnimations(*m_pScreen, m_hWnd, m_csAnimation, [this](CGraphicObject* o) { StartAnimation(o); });
 }
 
 void CAutorunDlg::SetUpScreen() {
