@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Button faces of the preview-states scenario, one colour per state: normal red, highlighted green, pressed
-blue (60 x 30 bitmaps). usage: media.py DISC_FOLDER"""
+blue (60 x 30 bitmaps); the pop-ups yellow and cyan. usage: media.py DISC_FOLDER"""
 import os
 import struct
 import sys
@@ -17,5 +17,6 @@ def write_bmp(path, width, height, rgb):
 
 pictures = os.path.join(sys.argv[1], "Pictures")
 os.makedirs(pictures, exist_ok=True)
-for name, rgb in (("normal", (255, 0, 0)), ("hover", (0, 255, 0)), ("pressed", (0, 0, 255))):
+for name, rgb in (("normal", (255, 0, 0)), ("hover", (0, 255, 0)), ("pressed", (0, 0, 255)), ("yellow", (255, 255, 0)),
+                  ("cyan", (0, 255, 255))):
     write_bmp(os.path.join(pictures, name + ".bmp"), 60, 30, rgb)
