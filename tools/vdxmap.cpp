@@ -140,6 +140,11 @@ std::string ActionWords(const CAutorunDocRecord& doc, int s, const CGraphicObjec
     }
 }
 
+// Errors and warnings of vdxcheck, told apart on the page.
+std::string FindingClass(const projectcheck::Finding& f) {
+    return f.severity == projectcheck::Severity::Error ? "finding" : "finding warning";
+}
+
 bool Listed(const CGraphicObjectRecord& o) {
     if (o.m_nKind == projectcheck::KIND_BUTTON) return true;
     // Paths and icons move on by themselves when their run ends.
@@ -213,6 +218,7 @@ header .findings{margin:8px 0 0;padding:0;list-style:none;color:#ffb4a8}
 .card li{margin:2px 0}
 .card .what{color:#4a5468}
 .finding{color:#b3261e}
+.finding.warning{color:#9a6700}
 ul.findings{margin:6px 0 0;padding-left:18px}
 text.label{font-size:11px;paint-order:stroke;stroke:#eef1f6;stroke-width:4px}
 )";
@@ -330,7 +336,7 @@ int main(int argc, char** argv) {
     std::vector<bool> unreachable(size_t(n), false);
     for (const auto& f : checker.Findings()) {
         findings[f.screen].push_back(&f);
-        if (f.screen >= 0 && f.problem == "no action leads to this screen") unreachable[size_t(f.screen)] = true;
+        if (f.screen >= 0 && !f.object && f.problem == "no action leads to this screen") unreachable[size_t(f.screen)] = true;
     }
 
     // Geometry: the pictures in one row, scaled to the column; arrows between neighbours in the gaps, longer
@@ -395,7 +401,7 @@ int main(int argc, char** argv) {
     if (findings.count(-1)) {
         page << "<ul class=\"findings\">";
         for (const auto* f : findings[-1])
-            page << "<li class=\"finding\" data-screen=\"-1\">" << Html(f->problem) << "</li>";
+            page << "<li class=\"" << FindingClass(*f) << "\" data-screen=\"-1\">" << Html(f->problem) << "</li>";
         page << "</ul>";
     }
     page << "</header>\n<div class=\"legend\">";
@@ -469,23 +475,20 @@ int main(int argc, char** argv) {
         if (unreachable[size_t(s)]) cards << "<span class=\"tag bad\">unreachable</span>";
         cards << "<ol>";
         const auto& objects = screen.m_listObjects;
-        std::map<int32_t, int> idCount;
-        for (const auto& o : objects) ++idCount[o.m_nID];
         std::vector<bool> shown(findings[s].size(), false);
-        for (const CGraphicObjectRecord& o : objects) {
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const CGraphicObjectRecord& o = objects[i];
             if (!Listed(o)) continue;
-            cards << "<li data-object-id=\"" << o.m_nID << "\"><b>" << ObjectName(o) << "</b> <span class=\"what\">"
+            cards << "<li data-object=\"" << i << "\"><b>" << ObjectName(o) << "</b> <span class=\"what\">"
                   << ActionWords(doc, s, o) << "</span>";
             if (o.m_nKind == projectcheck::KIND_BUTTON && o.m_nPopupID != -1)
                 cards << " <span class=\"tag\">pop-up " << o.m_nPopupID << "</span>";
-            // Findings on this object, when its id names it alone.
-            if (o.m_nID != -1 && idCount[o.m_nID] == 1) {
-                for (size_t k = 0; k < findings[s].size(); ++k) {
-                    const auto* f = findings[s][k];
-                    if (f->object && *f->object == o.m_nID) {
-                        cards << "<div class=\"finding\" data-screen=\"" << s << "\">" << Html(f->problem) << "</div>";
-                        shown[k] = true;
-                    }
+            for (size_t k = 0; k < findings[s].size(); ++k) {
+                const auto* f = findings[s][k];
+                if (f->object && size_t(*f->object) == i) {
+                    cards << "<div class=\"" << FindingClass(*f) << "\" data-screen=\"" << s << "\">"
+                          << Html(f->problem) << "</div>";
+                    shown[k] = true;
                 }
             }
             cards << "</li>";
@@ -497,9 +500,9 @@ int main(int argc, char** argv) {
             const auto* f = findings[s][k];
             if (!any) cards << "<ul class=\"findings\">";
             any = true;
-            cards << "<li class=\"finding\" data-screen=\"" << s << "\">"
-                  << (f->object ? "object " + std::to_string(*f->object) + ": " : std::string()) << Html(f->problem)
-                  << "</li>";
+            cards << "<li class=\"" << FindingClass(*f) << "\" data-screen=\"" << s << "\">"
+                  << (f->object ? Html(projectcheck::Where(doc, s, f->object)) + ": " : std::string())
+                  << Html(f->problem) << "</li>";
         }
         if (any) cards << "</ul>";
         cards << "</section>\n";

@@ -299,12 +299,10 @@ void ReportMissingMedia(const std::string& project, long index) {
     checker.Run();
     for (const projectcheck::MediaEntry& m : checker.Media()) {
         if (m.ok || m.screen != int(index)) continue;
-        const std::string what = m.field + " " + projectcheck::Quoted(m.name);
         for (const projectcheck::Finding& f : checker.Findings())
-            if (f.screen == m.screen && f.object == m.object && f.problem.rfind(what, 0) == 0)
-                std::fprintf(stderr, "vdxrender: drawn without %s: %s\n",
-                             m.object ? ("object " + std::to_string(*m.object) + "'s media").c_str() : "media",
-                             f.problem.c_str());
+            if (f.screen == m.screen && f.object == m.object && f.field == m.field)
+                std::fprintf(stderr, "vdxrender: drawn without it: %s\n",
+                             projectcheck::FindingLine(read.doc, f).c_str());
     }
 }
 

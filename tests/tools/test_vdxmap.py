@@ -157,7 +157,7 @@ class VdxMap(unittest.TestCase):
 
         self.assertEqual([c.get("data-unreachable") for c in page.cards], [None, None, None, "1"])
         found = {(s, " ".join(t.split())) for s, t in page.findings}
-        self.assertIn(("2", 'm_strTarget "Nowhere" names no screen'), found)
+        self.assertTrue(any(s == "2" and "Nowhere" in t and "no screen" in t for s, t in found), found)
         self.assertIn(("3", "no action leads to this screen"), found)
         self.assertTrue(any(s == "3" and "gone.bmp" in t for s, t in found), found)
 
