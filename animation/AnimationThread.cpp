@@ -3,6 +3,7 @@
 #include <mmsystem.h>
 
 #include <climits>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -326,7 +327,9 @@ void AdvanceOpeningAnimations(CViewObject& screen, HWND wnd, int64_t ms) {
     window.screen = &screen;
     window.muted = true;
     window.preview = true;
-    for (CGraphicObject* object : PrepareOpening(screen, wnd)) {
+    const std::vector<CGraphicObject*> runs = PrepareOpening(screen, wnd);
+    if (ms < 0) return;
+    for (CGraphicObject* object : runs) {
         CAnimationThread record(window, object);
         VirtualClock clock(ms);
         RunRecord(record, clock);

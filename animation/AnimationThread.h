@@ -2,6 +2,8 @@
 #pragma once
 #include "animation/AnimationRunner.h"
 
+#include <functional>
+
 // The body of every animation worker, given its record; the record is not touched after the end message
 // has been posted.
 void AnimationThreadProc(CAnimationThread& record);
@@ -17,5 +19,5 @@ void PlaceCarriedObjects(CGraphicSpline& path, CViewObject& screen, HWND wnd);
 
 // A preview of the screen `ms` milliseconds after it opened: the opening's preparation (PrepareOpening), then
 // every auto-start run advanced on a virtual clock (each run on its own clock, one after the other), without
-// sound. `wnd` receives the invalidations only.
+// sound. `wnd` receives the invalidations only. With `ms` below 0, the preparation only: the screen as it opens.
 void AdvanceOpeningAnimations(CViewObject& screen, HWND wnd, int64_t ms);

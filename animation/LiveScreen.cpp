@@ -2,6 +2,7 @@
 
 #include "animation/AnimationThread.h"
 #include "base/KernelObjects.h"
+#include "document/FieldInfo.h"
 #include "objects/ControlButton.h"
 #include "objects/GraphicAniIcon.h"
 #include "objects/GraphicSpline.h"
@@ -15,7 +16,7 @@ std::vector<CGraphicObject*> PrepareOpening(CViewObject& screen, HWND wnd) {
         for (const auto& object : screen.m_listObjects) objects.push_back(object.get());
     }
     for (CGraphicObject* object : objects) {
-        if (object->m_nKind == 5) {
+        if (object->m_nKind == ObjectKind::Path) {
             auto* path = dynamic_cast<CGraphicSpline*>(object);
             if (!path) continue;
             {
@@ -24,7 +25,7 @@ std::vector<CGraphicObject*> PrepareOpening(CViewObject& screen, HWND wnd) {
             }
             PlaceCarriedObjects(*path, screen, wnd);
             if (path->m_bAutoStart) starts.push_back(path);
-        } else if (object->m_nKind == 6) {
+        } else if (object->m_nKind == ObjectKind::AniIcon) {
             auto* icon = dynamic_cast<CGraphicAniIcon*>(object);
             if (!icon) continue;
             {

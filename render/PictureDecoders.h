@@ -34,6 +34,9 @@ PictureResult DecodeJpeg(std::span<const uint8_t> data);
 // file's bKGD colour, or onto kPngDefaultBackground grey: such pictures become 24 bits. Opaque palette
 // and grey pictures stay indexed, deeper ones become 24 bits.
 PictureResult DecodePng(std::span<const uint8_t> data);
+// The same, but a picture with transparency becomes 32 bits (blue, green, red, alpha; not premultiplied)
+// instead of being composed: for tools that keep the transparency, such as the animated-cursor writer.
+PictureResult DecodePngWithAlpha(std::span<const uint8_t> data);
 // The image of an icon or cursor file that Windows shows at the system icon size, 32 by 32 (bitmap or PNG
 // image; the rule is in IcoDecoder.cpp); the AND mask is not applied.
 PictureResult DecodeIco(std::span<const uint8_t> data);

@@ -20,6 +20,7 @@ struct PngContext {
     std::vector<png_bytep> rows;
     std::string error;
     uint8_t background[3] = {kPngDefaultBackground, kPngDefaultBackground, kPngDefaultBackground};
+    bool keepAlpha = false;  // transparent pictures become 32 bits with their alpha instead of composed
 };
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t n) {
@@ -79,8 +80,8 @@ bool ReadPng(PngContext& ctx, png_structp png, png_infop info) {
         }
     }
 
-    uint16_t outBits = 24;
     const bool compose = alpha || trns;
+    uint16_t outBits = compose && ctx.keepAlpha ? 32 : 24;
     if (compose) {
         png_set_expand(png);
         png_set_strip_16(png);
@@ -128,12 +129,11 @@ bool ReadPng(PngContext& ctx, png_structp png, png_infop info) {
     return true;
 }
 
-}  // namespace
-
-PictureResult DecodePng(std::span<const uint8_t> data) {
+PictureResult Decode(std::span<const uint8_t> data, bool keepAlpha) {
     if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) return PictureResult::Fail("not a PNG file");
     PngContext ctx;
     ctx.data = data;
+    ctx.keepAlpha = keepAlpha;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, OnError, OnWarning);
     if (!png) return PictureResult::Fail("out of memory");
     png_infop info = png_create_info_struct(png);
@@ -154,6 +154,10 @@ PictureResult DecodePng(std::span<const uint8_t> data) {
         for (int32_t y = 0; y < ctx.dib.height(); ++y) {
             const uint8_t* s = ctx.rgba.data() + size_t(y) * size_t(w) * 4;
             uint8_t* d = ctx.dib.row(y);
+            if (ctx.keepAlpha) {
+                for (int32_t x = 0; x < w; ++x, s += 4, d += 4) d[0] = s[2], d[1] = s[1], d[2] = s[0], d[3] = s[3];
+                continue;
+            }
             for (int32_t x = 0; x < w; ++x, s += 4, d += 3) {
                 const unsigned a = s[3];
                 for (int c = 0; c < 3; ++c)  // output is blue, green, red
@@ -163,3 +167,9 @@ PictureResult DecodePng(std::span<const uint8_t> data) {
     }
     return PictureResult{std::move(ctx.dib), {}};
 }
+
+}  // namespace
+
+PictureResult DecodePng(std::span<const uint8_t> data) { return Decode(data, false); }
+
+PictureResult DecodePngWithAlpha(std::span<const uint8_t> data) { return Decode(data, true); }

@@ -28,7 +28,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(Autorun vdxdump vdxpack vdxcheck vdxrender)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(Autorun vdxdump vdxpack vdxcheck vdxrender vdxani)
 if [ -z "$VERSION" ]; then
   VERSION=$(sed -nE 's/^project\(Autorun VERSION ([0-9.]+).*/\1/p' CMakeLists.txt).0
 fi

@@ -21,7 +21,7 @@ PACKAGES=(
   googletest nlohmann-json3-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev
   imagemagick fonts-liberation python3 python3-jsonschema
-  xdotool qemu-user gcc-multilib g++-multilib lame xorriso ccache
+  xdotool qemu-user gcc-multilib g++-multilib lame xorriso ccache chromium
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qemu-system-x86 qemu-utils debootstrap e2fsprogs
 )

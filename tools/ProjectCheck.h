@@ -234,9 +234,9 @@ private:
                        const std::string& what, const std::string& stored, const std::string& resolved,
                        const std::string& how, bool (*fits)(const std::string&, MediaKind), MediaKind kind) {
         std::string problem = what + " names no file (looked for " + DiscPath(resolved) + how + ")";
-        const std::string near = Nearest(stored, resolved, fits, kind);
-        if (!near.empty()) problem += "; did you mean " + AnsiToUtf8(near) + "?";
-        Report(severity, screen, object, field, problem, near);
+        const std::string closest = Nearest(stored, resolved, fits, kind);
+        if (!closest.empty()) problem += "; did you mean " + AnsiToUtf8(closest) + "?";
+        Report(severity, screen, object, field, problem, closest);
     }
 
     void CheckName(int screen, std::optional<int> object, const std::string& field, const std::string& stored,

@@ -3,15 +3,21 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 inline constexpr const char* kRenderUsage =
-    "usage: vdxrender [--at MS | --frames FPS SECONDS] PROJECT.VDX INDEX OUT.png";
+    "usage: vdxrender [--at MS | --frames FPS SECONDS] [--hover ID | --pressed ID | --popup ID] PROJECT.VDX INDEX "
+    "OUT.png";
 inline constexpr int kRenderMaxFps = 60;
 // Every frame reads and draws the project afresh: the bound keeps a run to minutes.
 inline constexpr long long kRenderMaxFrames = 600;
+
+// The look of one button as the pointer gives it (ids are object ids of the screen).
+enum class RenderState { None, Hover, Pressed, Popup };
 
 struct RenderArgs {
     long long atMs = -1;    // --at MS; -1: the screen as it opens, nothing advanced
@@ -20,6 +26,8 @@ struct RenderArgs {
     std::string project;
     long index = 0;
     std::string out;
+    RenderState state = RenderState::None;  // --hover, --pressed, --popup
+    int stateId = -1;
 };
 
 // The arguments or, when they are wrong, the message to print (exit code 2).
@@ -56,10 +64,50 @@ inline std::optional<long long> SecondsArgMs(const std::string& text) {
     return ms;
 }
 
+// Takes one --hover / --pressed / --popup ID out of `args`, wherever it stands; false with `error` set when it
+// is given twice, without an id, or with one that is not a whole number.
+inline bool TakeRenderStateArg(std::vector<std::string>& args, RenderArgs& r, std::string& error) {
+    static const std::pair<const char*, RenderState> kStates[] = {
+        {"--hover", RenderState::Hover}, {"--pressed", RenderState::Pressed}, {"--popup", RenderState::Popup}};
+    for (size_t i = 0; i < args.size(); ++i) {
+        for (const auto& [name, state] : kStates) {
+            if (args[i] != name) continue;
+            if (r.state != RenderState::None) {
+                error = "give one of --hover, --pressed and --popup";
+                return false;
+            }
+            const auto id = i + 1 < args.size() ? WholeNumberArg(args[i + 1], 0, INT32_MAX) : std::nullopt;
+            if (!id) {
+                error = std::string(name) + " takes the id of a button (a whole number from 0)";
+                return false;
+            }
+            r.state = state;
+            r.stateId = int(*id);
+            args.erase(args.begin() + std::ptrdiff_t(i), args.begin() + std::ptrdiff_t(i) + 2);
+            --i;
+            break;
+        }
+    }
+    return true;
+}
+
+// A project in its JSON form must be packed before it is drawn: the message that says so, or empty when
+// `path` does not start like JSON.
+inline std::string ProjectJsonHint(const std::string& path, const std::string& tool) {
+    std::ifstream in(path, std::ios::binary);
+    char c = 0;
+    while (in.get(c) && (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\xEF' || c == '\xBB' || c == '\xBF')) {
+    }
+    if (!in || (c != '{' && c != '[')) return {};
+    return path + " is a project in JSON form: pack it first (vdxpack " + path + " -o PROJECT.VDX), then give " +
+           tool + " PROJECT.VDX";
+}
+
 // `args` without the program's name.
 inline RenderArgsResult ParseRenderArgs(std::vector<std::string> args) {
     RenderArgs r;
     auto fail = [](std::string text) { return RenderArgsResult{std::nullopt, std::move(text)}; };
+    if (std::string error; !TakeRenderStateArg(args, r, error)) return fail(error);
     if (!args.empty() && args[0] == "--at") {
         if (args.size() != 5) return fail(kRenderUsage);
         const auto ms = WholeNumberArg(args[1], 0, INT64_MAX / 2);

@@ -31,8 +31,7 @@
 #include <vector>
 
 #include "tools/ProjectCheck.h"
-
-extern char** environ;
+#include "tools/SiblingPrograms.h"
 
 namespace fs = std::filesystem;
 
@@ -189,19 +188,10 @@ void CheckNames(const Content& content, std::vector<std::string>& problems) {
 }
 
 fs::path FindPlayer(const Options& o, const char* argv0) {
-    if (!o.playerExe.empty()) return o.playerExe;
     const std::string arch = o.player == 32 ? "win32" : "win64";
-    std::vector<fs::path> candidates;
-    if (const char* players = std::getenv("AUTORUN_PLAYERS")) candidates.push_back(fs::path(players) / arch / "Autorun.exe");
-    std::error_code ec;
-    fs::path self = fs::canonical("/proc/self/exe", ec);
-    if (ec) self = fs::absolute(argv0, ec);
-    const fs::path bin = self.parent_path();
-    candidates.push_back(bin / ".." / arch / "Autorun.exe");             // release folder: win64/, win32/
-    candidates.push_back(bin / ".." / ".." / arch / "bin" / "Autorun.exe");  // build trees: native/bin, win32/bin
-    for (const auto& c : candidates)
-        if (fs::is_regular_file(c, ec)) return c;
-    return {};
+    const std::string players = sibling::Env("AUTORUN_PLAYERS");
+    return sibling::Find(o.playerExe, players.empty() ? "" : (fs::path(players) / arch / "Autorun.exe").string(),
+                         "Autorun.exe", {arch}, argv0);
 }
 
 // Runs xorriso with these arguments (no shell), its output into `log` unless `log` is empty; its exit code,

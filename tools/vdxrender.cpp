@@ -1,10 +1,13 @@
-// vdxrender [--at MS | --frames FPS SECONDS] PROJECT.VDX INDEX OUT.png
+// vdxrender [--at MS | --frames FPS SECONDS] [--hover ID | --pressed ID | --popup ID] PROJECT.VDX INDEX OUT.png
 // Draws screen INDEX of a project as its window paints right after opening (pop-ups hidden, buttons in
-// their normal state), client area only, and writes it as a PNG. No window is shown: the screen is painted
+// their normal state, animated icons at their first step), client area only, and writes it as a PNG; a
+// shaped screen's PNG is transparent outside its window region. No window is shown: the screen is painted
 // through the window's own painting code into an off-screen bitmap, with a hidden window of the screen's
 // client size standing in for the window.
 // --at MS: the screen MS milliseconds after it opened, its auto-start animations advanced on a virtual clock.
 // --frames FPS SECONDS: an animated PNG of the screen's first SECONDS, frame k being what --at k*1000/FPS draws.
+// --hover ID, --pressed ID: button ID highlighted or pressed, with its pop-up when the player shows it at once;
+// --popup ID: button ID highlighted and its pop-up shown, as after the pop-up's delay.
 #include <windows.h>
 
 #include <png.h>
@@ -26,10 +29,13 @@
 #include "base/SystemCodePage.h"
 #include "animation/AnimationThread.h"
 #include "objects/AutorunDoc.h"
+#include "objects/ControlButton.h"
 #include "document/Project.h"
 #include "objects/ViewObject.h"
 #include "render/Effects.h"
+#include "screen/ScreenInput.h"
 #include "screen/ScreenPaint.h"
+#include "tools/ProjectCheck.h"
 #include "tools/RenderArgs.h"
 
 namespace {
@@ -71,10 +77,11 @@ HWND CreateHiddenScreenWindow() {
                                       nullptr, QuietDialogProc, 0);
 }
 
-// The pixels of one painted screen, top-down BGRA.
+// The pixels of one painted screen, top-down BGRA; the alpha bytes count only when `alpha` is set.
 struct Picture {
     int w = 0, h = 0;
     std::vector<uint8_t> bgra;
+    bool alpha = false;
 };
 
 // The whole PNG file in memory (deterministic: no time, no text chunks).
@@ -91,16 +98,19 @@ std::optional<std::vector<uint8_t>> EncodePng(const Picture& picture) {
                 o->insert(o->end(), data, data + n);
             },
             nullptr);
-        png_set_IHDR(png, info, png_uint_32(picture.w), png_uint_32(picture.h), 8, PNG_COLOR_TYPE_RGB,
-                     PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        const size_t channels = picture.alpha ? 4 : 3;
+        png_set_IHDR(png, info, png_uint_32(picture.w), png_uint_32(picture.h), 8,
+                     picture.alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
-        std::vector<uint8_t> row(size_t(picture.w) * 3);
+        std::vector<uint8_t> row(size_t(picture.w) * channels);
         for (int y = 0; y < picture.h; ++y) {
             const uint8_t* src = picture.bgra.data() + size_t(y) * size_t(picture.w) * 4;
-            for (int x = 0; x < picture.w; ++x) {
-                row[size_t(x) * 3 + 0] = src[x * 4 + 2];
-                row[size_t(x) * 3 + 1] = src[x * 4 + 1];
-                row[size_t(x) * 3 + 2] = src[x * 4 + 0];
+            for (size_t x = 0; x < size_t(picture.w); ++x) {
+                row[x * channels + 0] = src[x * 4 + 2];
+                row[x * channels + 1] = src[x * 4 + 1];
+                row[x * channels + 2] = src[x * 4 + 0];
+                if (picture.alpha) row[x * channels + 3] = src[x * 4 + 3];
             }
             png_write_row(png, row.data());
         }
@@ -200,9 +210,118 @@ bool AppendFrame(std::vector<uint8_t>& out, uint32_t& sequence, int index, int f
     return true;
 }
 
+// --- what a preview adds to the painting: button states, the window's shape, messages -------------------
+
+// The button `id` of the screen, or null with `error` set.
+CControlButton* ButtonById(const CViewObject& screen, int id, long index, std::string& error) {
+    CGraphicObject* object = FindObjectByID(screen, id);
+    CControlButton* button = AsButton(object);
+    if (!button)
+        error = "screen " + std::to_string(index) + " has " + (object ? "no button with id " : "no object with id ") +
+                std::to_string(id);
+    return button;
+}
+
+// The look the pointer gives button `look.stateId`, as the screen window makes it: highlighted (state 2) or
+// pressed (3), and its pop-up shown when the window shows it at once (no delay) or, with --popup, as after the
+// delay.
+bool ApplyButtonState(CViewObject& screen, HWND wnd, const RenderArgs& look, long index, std::string& error) {
+    if (look.state == RenderState::None) return true;
+    CControlButton* button = ButtonById(screen, look.stateId, index, error);
+    if (!button) return false;
+    if (look.state == RenderState::Popup && button->m_nPopupID == -1) {
+        error = "button " + std::to_string(look.stateId) + " has no pop-up";
+        return false;
+    }
+    button->SetState(wnd, look.state == RenderState::Pressed ? 3 : 2, FALSE);
+    const bool popupNow = look.state == RenderState::Popup || button->m_nPopupDelay == 0;
+    if (popupNow && button->m_nPopupID != -1) {
+        CGraphicObject* popup = FindObjectByID(screen, button->m_nPopupID);
+        if (!popup && look.state == RenderState::Popup) {
+            error = "the pop-up " + std::to_string(button->m_nPopupID) + " of button " + std::to_string(look.stateId) +
+                    " names no object of the screen";
+            return false;
+        }
+        if (popup) popup->m_bVisible = TRUE;
+    }
+    return true;
+}
+
+// A shaped screen shows only its window region: outside it, the picture becomes transparent. The region is
+// the one the screen window gives itself.
+bool ApplyWindowShape(const CViewObject& screen, Picture& picture, std::string& error) {
+    if (screen.m_nShape != 1) return true;
+    const RECT client{0, 0, picture.w, picture.h};
+    const UniqueRgn region = BuildWindowRegion(screen, client);
+    if (!region) return true;  // no region part: the window stays a rectangle
+    WindowDC screenDC(nullptr);
+    UniqueDC mem(CreateCompatibleDC(screenDC.get()));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(screenDC.get(), picture.w, picture.h));
+    if (!mem || !bitmap) {
+        error = "cannot create the window shape's mask";
+        return false;
+    }
+    std::vector<uint8_t> mask(picture.bgra.size());
+    {
+        SelectObjectScope select(mem.get(), bitmap.get());
+        FillRect(mem.get(), &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        FillRgn(mem.get(), region.get(), static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = picture.w;
+    bi.bmiHeader.biHeight = -picture.h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    if (GetDIBits(mem.get(), bitmap.get(), 0, UINT(picture.h), mask.data(), &bi, DIB_RGB_COLORS) != picture.h) {
+        error = "cannot read the window shape's mask";
+        return false;
+    }
+    for (size_t i = 0; i < mask.size(); i += 4) {
+        if (mask[i + 1] >= 128) {
+            picture.bgra[i + 3] = 255;
+        } else {
+            std::fill(picture.bgra.begin() + std::ptrdiff_t(i), picture.bgra.begin() + std::ptrdiff_t(i) + 4, 0);
+        }
+    }
+    picture.alpha = true;
+    return true;
+}
+
+// Media the screen names that the player would not find or could not decode: the preview draws without them
+// (as the player does), so they are listed rather than left out in silence.
+void ReportMissingMedia(const std::string& project, long index) {
+    ProjectReadResult read;
+    std::string error;
+    if (projectcheck::ReadProjectFile(project, read, error) != 0) return;
+    projectcheck::Checker checker(read.doc, projectcheck::ProjectFolderOf(project));
+    checker.Run();
+    for (const projectcheck::MediaEntry& m : checker.Media()) {
+        if (m.ok || m.screen != int(index)) continue;
+        for (const projectcheck::Finding& f : checker.Findings())
+            if (f.screen == m.screen && f.object == m.object && f.field == m.field)
+                std::fprintf(stderr, "vdxrender: drawn without it: %s\n",
+                             projectcheck::FindingLine(read.doc, f).c_str());
+    }
+}
+
+// Under Wine, the screen window needs an X display; without one, Wine fails deep inside window creation.
+bool WineWithoutDisplay() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return false;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return false;
+    }
+    return true;
+}
+
 // Draws screen `index` of `project` as it looks `atMs` after opening (-1: right after opening, no animation
-// advanced). The project is read afresh, so that every call starts from the file.
-std::optional<Picture> RenderScreen(const std::string& project, long index, long long atMs, std::string& error) {
+// advanced), with the button look `look` asks for. The project is read afresh, so that every call starts from
+// the file.
+std::optional<Picture> RenderScreen(const std::string& project, long index, long long atMs, const RenderArgs& look,
+                                    std::string& error) {
     std::ifstream in(project, std::ios::binary);
     if (!in) {
         error = "cannot open " + project;
@@ -251,7 +370,9 @@ std::optional<Picture> RenderScreen(const std::string& project, long index, long
     // The template has no frame, so the window size is the client size.
     SetWindowPos(wnd.get(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
-    if (atMs >= 0) AdvanceOpeningAnimations(*screen, wnd.get(), atMs);
+    // The opening's preparation always (animated icons show from the start); runs advanced only with a time.
+    AdvanceOpeningAnimations(*screen, wnd.get(), atMs);
+    if (!ApplyButtonState(*screen, wnd.get(), look, index, error)) return std::nullopt;
 
     // Off-screen bitmap compatible with the display, as the window's paint uses.
     WindowDC screenDC(nullptr);
@@ -278,6 +399,7 @@ std::optional<Picture> RenderScreen(const std::string& project, long index, long
         error = "cannot read the painted pixels";
         return std::nullopt;
     }
+    if (!ApplyWindowShape(*screen, picture, error)) return std::nullopt;
     return picture;
 }
 
@@ -289,6 +411,10 @@ int main(int argc, char** argv) {
     const RenderArgsResult parsed = ParseRenderArgs(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.args) return Fail(parsed.error, 2);
     const RenderArgs& args = *parsed.args;
+    if (const std::string hint = ProjectJsonHint(args.project, "vdxrender"); !hint.empty()) return Fail(hint, 2);
+    if (WineWithoutDisplay())
+        return Fail("needs a display: it draws through a hidden window, which Wine makes on an X display. Set "
+                    "DISPLAY, or run it in a virtual one: xvfb-run -a wine vdxrender.exe ...", 2);
     // The player is started with a full path and finds its media folders beside it; a relative name would
     // put them at the root of the drive.
     std::string project = args.project;
@@ -301,10 +427,11 @@ int main(int argc, char** argv) {
 
     const Msimg32Scope msimg32;
     std::string error;
+    ReportMissingMedia(project, args.index);
     if (args.frames == 0) {
         // --at MS: the screen MS milliseconds after it opened, its auto-start animations advanced on a virtual
         // clock (the same stepping as the player's, without waiting), identical on every run.
-        const std::optional<Picture> picture = RenderScreen(project, args.index, args.atMs, error);
+        const std::optional<Picture> picture = RenderScreen(project, args.index, args.atMs, args, error);
         if (!picture) return Fail(error);
         const auto png = EncodePng(*picture);
         if (!png || !WriteBytes(outPath, *png)) return Fail("cannot write " + outPath);
@@ -316,7 +443,7 @@ int main(int argc, char** argv) {
     int width = 0, height = 0;
     const int fps = args.fps;
     for (long long k = 0; k < args.frames; ++k) {
-        const std::optional<Picture> picture = RenderScreen(project, args.index, k * 1000 / fps, error);
+        const std::optional<Picture> picture = RenderScreen(project, args.index, k * 1000 / fps, args, error);
         if (!picture) return Fail(error);
         if (k == 0) width = picture->w, height = picture->h;
         const auto png = EncodePng(*picture);

@@ -34,6 +34,31 @@ TEST(RenderArgs, FormsGiveTheirMomentsAndFrameCounts) {
     }
 }
 
+TEST(RenderArgs, AButtonStateStandsAnywhereBeforeOrAmongTheOthers) {
+    struct Case {
+        std::vector<std::string> args;
+        RenderState state;
+        int id;
+        long long atMs;
+    };
+    const Case cases[] = {
+        {{"--hover", "4", "P.VDX", "2", "out.png"}, RenderState::Hover, 4, -1},
+        {{"--at", "1500", "--pressed", "7", "P.VDX", "2", "out.png"}, RenderState::Pressed, 7, 1500},
+        {{"--popup", "0", "--at", "0", "P.VDX", "2", "out.png"}, RenderState::Popup, 0, 0},
+        {{"P.VDX", "2", "out.png", "--hover", "9"}, RenderState::Hover, 9, -1},
+        {{"P.VDX", "2", "out.png"}, RenderState::None, -1, -1},
+    };
+    for (const Case& c : cases) {
+        const RenderArgsResult r = ParseRenderArgs(c.args);
+        ASSERT_TRUE(r.args) << c.args[0] << ": " << r.error;
+        EXPECT_EQ(r.args->state, c.state) << c.args[0];
+        EXPECT_EQ(r.args->stateId, c.id) << c.args[0];
+        EXPECT_EQ(r.args->atMs, c.atMs) << c.args[0];
+        EXPECT_EQ(r.args->project, "P.VDX");
+        EXPECT_EQ(r.args->out, "out.png");
+    }
+}
+
 TEST(RenderArgs, WrongValuesAreRefusedWithWhatIsWrong) {
     struct Case {
         std::vector<std::string> args;
@@ -58,6 +83,10 @@ TEST(RenderArgs, WrongValuesAreRefusedWithWhatIsWrong) {
         {{"--frames", "1", "999999", "P.VDX", "0", "o.png"}, "at most 600"},
         {{"P.VDX", "-1", "o.png"}, "INDEX must be"},
         {{"P.VDX", "x", "o.png"}, "INDEX must be"},
+        {{"--hover", "P.VDX", "0", "o.png"}, "--hover takes the id of a button"},
+        {{"--popup", "-3", "P.VDX", "0", "o.png"}, "--popup takes the id"},
+        {{"P.VDX", "0", "o.png", "--pressed"}, "--pressed takes the id"},
+        {{"--hover", "1", "--pressed", "1", "P.VDX", "0", "o.png"}, "give one of --hover, --pressed and --popup"},
     };
     for (const Case& c : cases) {
         const RenderArgsResult r = ParseRenderArgs(c.args);

@@ -8,12 +8,19 @@ expect.json:
   {"project": "../../../demo/demo.json",                         optional: another project JSON than project.json
    "screens": [{"index": 0,
                 "at": 1500,                                      optional: MS after opening (vdxrender --at)
+                "hover": 3, "pressed": 3, "popup": 3,            optional: one button's look (vdxrender --hover ...)
+                "stderr": ["text"],                              optional: text vdxrender writes to stderr
                 "size": [w, h],                                  optional: the client size
-                "pixels": [{"at": [x, y], "rgb": "#rrggbb", "tolerance": 6, "why": "..."}],
+                "pixels": [{"at": [x, y], "rgb": "#rrggbb", "tolerance": 6, "alpha": 0, "why": "..."}],
+                                                                 rgb and alpha each optional; alpha is 255
+                                                                 in a PNG without an alpha channel
                 "reference": "screen0.png", "tolerance": 8, "max_off": 0.001}],   optional reference image
    "frames": [{"index": 0, "fps": 10, "seconds": 1, "compare": [0, 4]}]}   optional: vdxrender --frames makes an
        animated PNG of ceil(fps * seconds) frames of 1/fps s each, the same bytes twice, and each frame listed in
        "compare" is pixel for pixel what --at k*1000/fps draws
+   "refusals": [{"args": ["{json}", "0", "{out}"], "says": "pack it first", "no_display": false}]}
+       optional: vdxrender runs that must fail with that text on stderr ({vdx}, {json} and {out} stand for the
+       packed project, the case's JSON and a PNG path; no_display runs it with no DISPLAY)
 usage: run_scenarios.py --tools DIR [--wine-run tests/wine-run.sh] [--work DIR] [CASE ...]
   DIR holds vdxrender.exe and vdxpack(.exe); a native vdxpack given by AUTORUN_VDXPACK is used when set."""
 import argparse
@@ -46,7 +53,7 @@ def png_chunks(data, path):
 
 
 def image_rows(compressed, w, h, bpp):
-    """Unfiltered rows of (r, g, b) tuples from a frame's zlib stream."""
+    """Unfiltered rows of (r, g, b) or (r, g, b, a) tuples from a frame's zlib stream."""
     raw = zlib.decompress(compressed)
     stride = w * bpp
     rows, prev = [], bytearray(stride)
@@ -67,7 +74,7 @@ def image_rows(compressed, w, h, bpp):
                 p = a + b - c
                 pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
                 line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
+        rows.append([tuple(line[x * bpp:x * bpp + bpp]) for x in range(w)])
         prev = line
     return rows
 
@@ -80,7 +87,7 @@ def header(body, path):
 
 
 def read_png(path):
-    """8-bit RGB or RGBA, non-interlaced PNG -> (w, h, rows of (r, g, b) tuples)."""
+    """8-bit RGB or RGBA, non-interlaced PNG -> (w, h, rows of (r, g, b[, a]) tuples)."""
     with open(path, "rb") as f:
         chunks = png_chunks(f.read(), path)
     w = h = bpp = 0
@@ -160,6 +167,7 @@ class Runner:
         r = subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=120, cwd=cwd)
         if r.returncode != 0:
             raise RuntimeError(f"{what} failed ({r.returncode}): {r.stderr.strip() or r.stdout.strip()}")
+        return r.stderr
 
     def pack(self, json_path, vdx_path):
         wine = self.pack_cmd[0] == self.wine_run
@@ -183,13 +191,18 @@ class Runner:
             index = screen.get("index", 0)
             out = os.path.join(disc, f"screen{index}_{n}.png")
             at = ["--at", str(screen["at"])] if "at" in screen else []
+            look = [a for k in ("hover", "pressed", "popup") if k in screen for a in (f"--{k}", str(screen[k]))]
             if expect.get("project_from_its_folder"):
                 # Run in the disc's folder with the bare file name, as a publisher types it.
-                self.render(at + [os.path.basename(vdx), str(index), windows_path(out)], cwd=disc)
+                err = self.render(at + look + [os.path.basename(vdx), str(index), windows_path(out)], cwd=disc)
             else:
-                self.render(at + [windows_path(vdx), str(index), windows_path(out)])
-            label = f"screen {index}" + (f" at {screen['at']} ms" if at else "")
+                err = self.render(at + look + [windows_path(vdx), str(index), windows_path(out)])
+            label = f"screen {index}" + (f" at {screen['at']} ms" if at else "") + "".join(f" {a}" for a in look)
             failures += [f"{label}: {m}" for m in compare(folder, screen, out)]
+            failures += [f"{label}: stderr lacks {t!r}: {err.strip()!r}" for t in screen.get("stderr", [])
+                         if t not in err]
+        for n, refusal in enumerate(expect.get("refusals", [])):
+            failures += [f"refusal {n}: {m}" for m in self.check_refusal(disc, vdx, folder, expect, refusal, n)]
         for n, frames in enumerate(expect.get("frames", [])):
             failures += [f"frames {n}: {m}" for m in self.check_frames(disc, vdx, frames, n)]
         if not failures:
@@ -197,7 +210,27 @@ class Runner:
         return failures
 
     def render(self, args, cwd=None):
-        self.run([self.wine_run, self.vdxrender] + args, "vdxrender", cwd=cwd)
+        return self.run([self.wine_run, self.vdxrender] + args, "vdxrender", cwd=cwd)
+
+    def check_refusal(self, disc, vdx, folder, expect, refusal, n):
+        """A vdxrender run that must fail, saying why, and write no picture."""
+        out = os.path.join(disc, f"refusal{n}.png")
+        names = {"{vdx}": windows_path(vdx), "{out}": windows_path(out),
+                 "{json}": windows_path(os.path.join(folder, expect.get("project", "project.json")))}
+        env = dict(os.environ)
+        if refusal.get("no_display"):
+            env.pop("DISPLAY", None)
+            env.pop("WAYLAND_DISPLAY", None)
+        r = subprocess.run([self.wine_run, self.vdxrender] + [names.get(a, a) for a in refusal["args"]],
+                           capture_output=True, text=True, errors="replace", timeout=120, env=env)
+        problems = []
+        if r.returncode == 0:
+            problems.append("vdxrender succeeded")
+        if refusal["says"] not in r.stderr:
+            problems.append(f"stderr lacks {refusal['says']!r}: {r.stderr.strip()!r}")
+        if os.path.exists(out):
+            problems.append("a picture was written")
+        return problems
 
     def check_frames(self, disc, vdx, frames, n):
         """vdxrender --frames: the declared frames and delays, the same bytes on a second run, and the listed
@@ -246,14 +279,16 @@ def compare(folder, screen, png):
         return problems
     for p in screen.get("pixels", []):
         x, y = p["at"]
-        want, tol = rgb(p["rgb"]), p.get("tolerance", 6)
+        tol = p.get("tolerance", 6)
         if not (0 <= x < w and 0 <= y < h):
             problems.append(f"({x},{y}) lies outside {w}x{h}")
             continue
-        got = rows[y][x]
-        if max(abs(a - b) for a, b in zip(got, want)) > tol:
-            problems.append(f"({x},{y}) is #{bytes(got).hex()}, expected {p['rgb']} ±{tol}"
-                            + (f" ({p['why']})" if "why" in p else ""))
+        got, why = rows[y][x], (f" ({p['why']})" if "why" in p else "")
+        if "rgb" in p and max(abs(a - b) for a, b in zip(got[:3], rgb(p["rgb"]))) > tol:
+            problems.append(f"({x},{y}) is #{bytes(got[:3]).hex()}, expected {p['rgb']} ±{tol}{why}")
+        alpha = got[3] if len(got) > 3 else 255
+        if "alpha" in p and abs(alpha - p["alpha"]) > tol:
+            problems.append(f"({x},{y}) has alpha {alpha}, expected {p['alpha']} ±{tol}{why}")
     if "reference" in screen:
         rw, rh, ref = read_png(os.path.join(folder, screen["reference"]))
         if (rw, rh) != (w, h):
@@ -262,7 +297,7 @@ def compare(folder, screen, png):
             tol, off = screen.get("tolerance", 8), 0
             for y in range(h):
                 for x in range(w):
-                    if max(abs(a - b) for a, b in zip(rows[y][x], ref[y][x])) > tol:
+                    if max(abs(a - b) for a, b in zip(rows[y][x][:3], ref[y][x][:3])) > tol:
                         off += 1
             if off > screen.get("max_off", 0.001) * w * h:
                 problems.append(f"{off} of {w * h} pixels differ from {screen['reference']} by more than {tol}")

@@ -1,0 +1,532 @@
+// vdxmap PROJECT.VDX -o MAP.html [--vdxrender PATH]
+// One self-contained page that shows a whole project at a glance: every screen's picture (drawn by vdxrender
+// under Wine, embedded as a data: URI), an arrow for every move between screens (a button's next, previous or
+// go-to, and the same at the end of a path or an icon's run), each screen's buttons and what they do, and the
+// findings of vdxcheck where they occur (unreachable screens marked). vdxrender.exe is taken from
+// --vdxrender, $AUTORUN_VDXRENDER, or the release folder or build trees beside this program; it runs through
+// $AUTORUN_WINE (default: wine) and needs an X display.
+// Exit codes: 0 written, 1 a screen could not be drawn (the page is written all the same), 2 usage or system
+// error.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "actions/ActionText.h"
+#include "tools/ProjectCheck.h"
+#include "tools/RenderArgs.h"
+#include "tools/SiblingPrograms.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Usage() {
+    std::cerr << "usage: vdxmap PROJECT.VDX -o MAP.html [--vdxrender PATH]\n";
+    return 2;
+}
+
+// --- page text ------------------------------------------------------------------------------------------
+
+std::string Html(const std::string& utf8) {
+    std::string out;
+    for (char c : utf8) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+// Text from the project (Windows-1252) for the page.
+std::string Text(const std::string& ansi) { return Html(AnsiToUtf8(ansi)); }
+
+std::string Base64(const std::vector<uint8_t>& data) {
+    static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((data.size() + 2) / 3 * 4);
+    for (size_t i = 0; i < data.size(); i += 3) {
+        const uint32_t n = uint32_t(data[i]) << 16 | (i + 1 < data.size() ? uint32_t(data[i + 1]) << 8 : 0) |
+                           (i + 2 < data.size() ? uint32_t(data[i + 2]) : 0);
+        out += k[n >> 18 & 63];
+        out += k[n >> 12 & 63];
+        out += i + 1 < data.size() ? k[n >> 6 & 63] : '=';
+        out += i + 2 < data.size() ? k[n & 63] : '=';
+    }
+    return out;
+}
+
+std::string WinePath(const fs::path& p) {
+    std::string s = "Z:" + fs::absolute(p).string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+// --- what the project does ---------------------------------------------------------------------------------
+
+struct Move {
+    int from, to;
+    size_t object;     // position in the screen's object list
+    std::string kind;  // next, previous, goto
+    bool atEnd;        // at the end of a path's or an icon's run, not on a click
+    std::string label;
+};
+
+struct Shot {
+    bool ok = false;
+    std::string error;
+    std::vector<uint8_t> png;
+    int w = 0, h = 0;
+};
+
+std::string ScreenLabel(const CAutorunDocRecord& doc, int s) {
+    return std::to_string(s) + " · " + Text(doc.m_listScreens[size_t(s)].m_strName);
+}
+
+std::string ObjectName(const CGraphicObjectRecord& o) {
+    if (o.m_nKind == projectcheck::KIND_PATH) return "end of path";
+    if (o.m_nKind == projectcheck::KIND_ANI_ICON) return "end of icon run";
+    const std::string text = AnsiToUtf8(o.m_strText);
+    return text.empty() ? "button" : "“" + Html(text) + "”";
+}
+
+// The screen an object's action leads to (-1: none, or a code that changes no screen).
+int TargetOf(const CAutorunDocRecord& doc, int s, const CGraphicObjectRecord& o, std::string& kind) {
+    const int n = int(doc.m_listScreens.size());
+    int target = -1;
+    switch (actions::EffectOf(o.m_nAction)) {
+        case actions::Effect::PreviousScreen: kind = "previous", target = s - 1; break;
+        case actions::Effect::NextScreen: kind = "next", target = s + 1; break;
+        case actions::Effect::NamedScreen:
+            kind = "goto", target = FindScreenByName(doc.m_listScreens, o.m_strTarget);
+            break;
+        default: return -1;
+    }
+    return target >= 0 && target < n ? target : -1;
+}
+
+// What the object's action does, in words for the page (HTML).
+std::string ActionWords(const CAutorunDocRecord& doc, int s, const CGraphicObjectRecord& o) {
+    std::string kind;
+    const int target = TargetOf(doc, s, o, kind);
+    switch (actions::EffectOf(o.m_nAction)) {
+        case actions::Effect::PreviousScreen:
+            return target >= 0 ? "previous screen → " + ScreenLabel(doc, target) : "previous screen (none: does nothing)";
+        case actions::Effect::NextScreen:
+            return target >= 0 ? "next screen → " + ScreenLabel(doc, target) : "next screen (none: does nothing)";
+        case actions::Effect::NamedScreen:
+            return target >= 0 ? "go to → " + ScreenLabel(doc, target)
+                               : "go to “" + Text(o.m_strTarget) + "” (no such screen)";
+        case actions::Effect::RunProgram:
+            return "starts “" + Text(o.m_strTarget) + "”" +
+                   (o.m_strParameters.empty() ? "" : " " + Text(o.m_strParameters));
+        case actions::Effect::OpenFolder: return "opens the disc's folder";
+        case actions::Effect::OpenDocument: return "opens “" + Text(o.m_strTarget) + "”";
+        case actions::Effect::Quit: return "ends the player";
+        case actions::Effect::StartAnimation: return "starts animation " + std::to_string(o.m_nAnimationID);
+        default: return "no action";
+    }
+}
+
+// Errors and warnings of vdxcheck, told apart on the page.
+std::string FindingClass(const projectcheck::Finding& f) {
+    return f.severity == projectcheck::Severity::Error ? "finding" : "finding warning";
+}
+
+bool Listed(const CGraphicObjectRecord& o) {
+    if (o.m_nKind == projectcheck::KIND_BUTTON) return true;
+    // Paths and icons move on by themselves when their run ends.
+    const auto e = actions::EffectOf(o.m_nAction);
+    return (o.m_nKind == projectcheck::KIND_PATH || o.m_nKind == projectcheck::KIND_ANI_ICON) &&
+           (e == actions::Effect::PreviousScreen || e == actions::Effect::NextScreen ||
+            e == actions::Effect::NamedScreen || e == actions::Effect::Quit);
+}
+
+// --- drawing the screens --------------------------------------------------------------------------------------
+
+Shot Render(const std::vector<std::string>& wine, const fs::path& vdxrender, const fs::path& project, int index,
+            const fs::path& scratch) {
+    Shot shot;
+    const fs::path out = scratch / ("screen" + std::to_string(index) + ".png");
+    std::vector<std::string> cmd = wine;
+    cmd.insert(cmd.end(), {vdxrender.string(), WinePath(project), std::to_string(index), WinePath(out)});
+    const int code = sibling::Run(cmd, true);
+    std::ifstream in(out, std::ios::binary);
+    if (code != 0 || !in) {
+        shot.error = code < 0 ? "vdxrender could not be started" : "vdxrender failed (exit " + std::to_string(code) + ")";
+        return shot;
+    }
+    shot.png.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (shot.png.size() < 24 || shot.png[12] != 'I' || shot.png[13] != 'H') {
+        shot.error = "vdxrender wrote no PNG";
+        return shot;
+    }
+    auto be32 = [&](size_t at) {
+        return int(uint32_t(shot.png[at]) << 24 | uint32_t(shot.png[at + 1]) << 16 | uint32_t(shot.png[at + 2]) << 8 |
+                   uint32_t(shot.png[at + 3]));
+    };
+    shot.w = be32(16), shot.h = be32(20);
+    shot.ok = shot.w > 0 && shot.h > 0;
+    return shot;
+}
+
+// --- the page ------------------------------------------------------------------------------------------------
+
+constexpr int kColumn = 300;  // width of a screen's column
+constexpr int kGap = 90;      // between columns: room for the next and previous arrows
+constexpr int kMargin = 40;
+
+const char* kStyle = R"(
+body{margin:0;font:14px/1.4 system-ui,-apple-system,"Segoe UI",Roboto,Helvetica,Arial,sans-serif;color:#1d2433;background:#eef1f6}
+header{padding:18px 40px 10px;background:#1d2433;color:#fff}
+header h1{margin:0 0 4px;font-size:20px;font-weight:600}
+header p{margin:0;color:#b9c2d3}
+header .findings{margin:8px 0 0;padding:0;list-style:none;color:#ffb4a8}
+.legend{display:flex;gap:18px;padding:10px 40px;font-size:12px;color:#4a5468}
+.legend span::before{content:"";display:inline-block;width:18px;height:3px;margin-right:6px;vertical-align:middle;background:var(--c)}
+.board{position:relative}
+.board svg{position:absolute;left:0;top:0;overflow:visible}
+.shot{position:absolute;display:flex;align-items:center;justify-content:center}
+.frame{position:relative;box-shadow:0 2px 10px rgba(29,36,51,.25);border-radius:3px;
+ background:repeating-conic-gradient(#d9dde5 0 25%,#fff 0 50%) 0 0/16px 16px}
+.frame img{display:block}
+.frame .hot{position:absolute;border:1.5px solid #ff9d00;border-radius:2px;box-sizing:border-box}
+.frame .hot b{position:absolute;left:-9px;top:-9px;min-width:18px;height:18px;border-radius:9px;background:#ff9d00;
+ color:#fff;font-size:11px;line-height:18px;text-align:center}
+.missing{width:260px;height:120px;display:flex;align-items:center;justify-content:center;background:#fff3f1;
+ color:#b3261e;border:1px dashed #b3261e;border-radius:3px;padding:8px;text-align:center}
+.cards{display:flex;align-items:flex-start;gap:90px;padding:0 40px 40px;width:max-content}
+.card{flex:0 0 300px;background:#fff;border-radius:6px;padding:10px 12px;box-shadow:0 1px 4px rgba(29,36,51,.12);box-sizing:border-box}
+.card h2{margin:0 0 6px;font-size:15px}
+.card h2 .n{display:inline-block;min-width:22px;padding:0 5px;margin-right:6px;border-radius:4px;background:#1d2433;color:#fff;text-align:center}
+.tag{display:inline-block;font-size:11px;padding:0 6px;border-radius:8px;background:#e3e8f1;color:#4a5468;margin-right:4px}
+.tag.bad{background:#b3261e;color:#fff}
+.card.unreachable{outline:2px dashed #b3261e}
+.card ol{margin:6px 0 0;padding-left:22px}
+.card li{margin:2px 0}
+.card .what{color:#4a5468}
+.finding{color:#b3261e}
+.finding.warning{color:#9a6700}
+ul.findings{margin:6px 0 0;padding-left:18px}
+text.label{font-size:11px;paint-order:stroke;stroke:#eef1f6;stroke-width:4px}
+)";
+
+struct Colour {
+    const char* kind;
+    const char* value;
+    const char* words;
+};
+const Colour kColours[] = {{"next", "#2e8b57", "next screen"},
+                           {"previous", "#2f6fd6", "previous screen"},
+                           {"goto", "#e07b00", "go to a screen by name"},
+                           {"end", "#8a3fd1", "at the end of a path or icon run"}};
+
+const char* ColourOf(const Move& m) {
+    const std::string key = m.atEnd ? "end" : m.kind;
+    for (const Colour& c : kColours)
+        if (key == c.kind) return c.value;
+    return "#555";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string projectArg, outArg, rendererArg;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "-o" && i + 1 < argc) {
+            outArg = argv[++i];
+        } else if (a == "--vdxrender" && i + 1 < argc) {
+            rendererArg = argv[++i];
+        } else if (!a.empty() && a[0] == '-') {
+            return Usage();
+        } else if (projectArg.empty()) {
+            projectArg = a;
+        } else {
+            return Usage();
+        }
+    }
+    if (projectArg.empty() || outArg.empty()) return Usage();
+
+    if (const std::string hint = ProjectJsonHint(projectArg, "vdxmap"); !hint.empty()) {
+        std::cerr << "vdxmap: " << hint << "\n";
+        return 2;
+    }
+    ProjectReadResult read;
+    std::string error;
+    if (const int code = projectcheck::ReadProjectFile(projectArg, read, error)) {
+        std::cerr << "vdxmap: " << projectArg << ": " << error << "\n";
+        return code;
+    }
+    const CAutorunDocRecord& doc = read.doc;
+    projectcheck::Checker checker(doc, projectcheck::ProjectFolderOf(projectArg));
+    checker.Run();
+
+    const fs::path vdxrender =
+        sibling::Find(rendererArg, sibling::Env("AUTORUN_VDXRENDER"), "vdxrender.exe", {"win64", "win32"}, argv[0]);
+    std::error_code ec;
+    if (vdxrender.empty() || !fs::is_regular_file(vdxrender, ec)) {
+        std::cerr << "vdxmap: " << (vdxrender.empty() ? "no vdxrender.exe found" : vdxrender.string() + " is no file")
+                  << "; name it with --vdxrender PATH or $AUTORUN_VDXRENDER\n";
+        return 2;
+    }
+    if (sibling::Env("DISPLAY").empty() && sibling::Env("WAYLAND_DISPLAY").empty()) {
+        std::cerr << "vdxmap: needs a display: vdxrender draws each screen through a hidden window under Wine. Set "
+                     "DISPLAY, or run it in a virtual one: xvfb-run -a vdxmap ...\n";
+        return 2;
+    }
+    std::vector<std::string> wine;
+    {
+        std::istringstream words(sibling::Env("AUTORUN_WINE").empty() ? "wine" : sibling::Env("AUTORUN_WINE"));
+        for (std::string w; words >> w;) wine.push_back(w);
+    }
+
+    char scratchName[] = "/tmp/vdxmap-XXXXXX";
+    if (!mkdtemp(scratchName)) {
+        std::cerr << "vdxmap: cannot make a scratch folder\n";
+        return 2;
+    }
+    struct Cleanup {
+        fs::path dir;
+        ~Cleanup() {
+            std::error_code e;
+            fs::remove_all(dir, e);
+        }
+    } cleanup{scratchName};
+
+    const int n = int(doc.m_listScreens.size());
+    const fs::path project = fs::absolute(projectArg, ec);
+    std::vector<Shot> shots;
+    bool allDrawn = true;
+    for (int s = 0; s < n; ++s) {
+        shots.push_back(Render(wine, vdxrender, project, s, cleanup.dir));
+        if (!shots.back().ok) {
+            allDrawn = false;
+            std::cerr << "vdxmap: screen " << s << ": " << shots.back().error << "\n";
+        }
+    }
+
+    // Moves between screens, and the findings by screen.
+    std::vector<Move> moves;
+    for (int s = 0; s < n; ++s) {
+        const auto& objects = doc.m_listScreens[size_t(s)].m_listObjects;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const CGraphicObjectRecord& o = objects[i];
+            if (!Listed(o)) continue;
+            std::string kind;
+            const int target = TargetOf(doc, s, o, kind);
+            if (target < 0) continue;
+            const bool atEnd = o.m_nKind != projectcheck::KIND_BUTTON;
+            moves.push_back({s, target, i, kind, atEnd, AnsiToUtf8(atEnd ? std::string() : o.m_strText)});
+        }
+    }
+    std::map<int, std::vector<const projectcheck::Finding*>> findings;
+    std::vector<bool> unreachable(size_t(n), false);
+    for (const auto& f : checker.Findings()) {
+        findings[f.screen].push_back(&f);
+        if (f.screen >= 0 && !f.object && f.problem == "no action leads to this screen") unreachable[size_t(f.screen)] = true;
+    }
+
+    // Geometry: the pictures in one row, scaled to the column; arrows between neighbours in the gaps, longer
+    // ones as arcs above (forward) or below (backward) the row.
+    int boxH = 120;
+    std::vector<double> scale(size_t(n), 1.0);
+    for (int s = 0; s < n; ++s) {
+        if (!shots[size_t(s)].ok) continue;
+        scale[size_t(s)] = std::min(1.0, double(kColumn) / shots[size_t(s)].w);
+        boxH = std::max(boxH, int(shots[size_t(s)].h * scale[size_t(s)] + 0.5));
+    }
+    auto colX = [](int s) { return kMargin + s * (kColumn + kGap); };
+    int above = 0, below = 0;  // arcs stacked above and below
+    std::map<std::pair<int, int>, int> parallel;
+    struct Drawn {
+        const Move* m;
+        std::string d;
+        double lx, ly;
+    };
+    std::vector<Drawn> drawn;
+    for (const Move& m : moves) {
+        const int k = parallel[{m.from, m.to}]++;
+        const bool forward = m.to > m.from;
+        if (std::abs(m.to - m.from) == 1) {
+            // Straight across the gap: forward arrows above the middle, backward ones below it.
+            const double y = (forward ? -14.0 - 12.0 * k : 14.0 + 12.0 * k);
+            const double x1 = forward ? colX(m.from) + kColumn + 6 : colX(m.from) - 6;
+            const double x2 = forward ? colX(m.to) - 8 : colX(m.to) + kColumn + 8;
+            std::ostringstream d;
+            d << "M" << x1 << "," << y << " L" << x2 << "," << y;
+            drawn.push_back({&m, d.str(), (x1 + x2) / 2, y - 4});
+            continue;
+        }
+        const int level = forward ? ++above : ++below;
+        const double x1 = colX(m.from) + kColumn / 2.0 + (forward ? 20 : -20);
+        const double x2 = colX(m.to) + kColumn / 2.0 + (forward ? -20 : 20);
+        const double edge = forward ? -boxH / 2.0 : boxH / 2.0;
+        const double rise = 34.0 + 22.0 * level;
+        const double y = forward ? edge - rise : edge + rise;
+        std::ostringstream d;
+        if (m.from == m.to) {
+            d << "M" << x1 - 30 << "," << edge << " C" << x1 - 30 << "," << y << " " << x1 + 30 << "," << y << " "
+              << x1 + 30 << "," << edge;
+        } else {
+            d << "M" << x1 << "," << edge << " C" << x1 << "," << y << " " << x2 << "," << y << " " << x2 << "," << edge;
+        }
+        drawn.push_back({&m, d.str(), (x1 + x2) / 2, y + (forward ? 0.75 * 22 + 6 : -0.75 * 22 + 2)});
+    }
+    const int topBand = 40 + 22 * above + (above ? 40 : 0);
+    const int bottomBand = 40 + 22 * below + (below ? 40 : 0);
+    const int rowTop = topBand, mid = topBand + boxH / 2;
+    const int width = 2 * kMargin + n * kColumn + std::max(0, n - 1) * kGap;
+    const int cardsTop = topBand + boxH + bottomBand;
+
+    std::ostringstream page;
+    page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>"
+         << Html(fs::path(projectArg).filename().string()) << " — screen map</title>\n"
+         << "<link rel=\"icon\" href=\"data:,\">\n<style>" << kStyle << "</style></head>\n<body>\n<header><h1>"
+         << Html(fs::path(projectArg).filename().string()) << "</h1><p>" << n << " screen" << (n == 1 ? "" : "s")
+         << ", " << moves.size() << " move" << (moves.size() == 1 ? "" : "s") << " between them, "
+         << checker.Findings().size() << " finding" << (checker.Findings().size() == 1 ? "" : "s") << "</p>";
+    if (findings.count(-1)) {
+        page << "<ul class=\"findings\">";
+        for (const auto* f : findings[-1])
+            page << "<li class=\"" << FindingClass(*f) << "\" data-screen=\"-1\">" << Html(f->problem) << "</li>";
+        page << "</ul>";
+    }
+    page << "</header>\n<div class=\"legend\">";
+    for (const Colour& c : kColours) page << "<span style=\"--c:" << c.value << "\">" << c.words << "</span>";
+    page << "<span style=\"--c:#ff9d00\">numbered: the screen's buttons</span></div>\n";
+
+    page << "<div class=\"board\" style=\"width:" << width << "px;height:" << cardsTop << "px\">\n";
+    for (int s = 0; s < n; ++s) {
+        const Shot& shot = shots[size_t(s)];
+        page << "<div class=\"shot\" style=\"left:" << colX(s) << "px;top:" << rowTop << "px;width:" << kColumn
+             << "px;height:" << boxH << "px\">";
+        if (!shot.ok) {
+            page << "<div class=\"missing\" data-screen=\"" << s << "\">screen " << s << " could not be drawn: "
+                 << Html(shot.error) << "</div></div>\n";
+            continue;
+        }
+        const double f = scale[size_t(s)];
+        const int w = int(shot.w * f + 0.5), h = int(shot.h * f + 0.5);
+        page << "<div class=\"frame\" style=\"width:" << w << "px;height:" << h << "px\">"
+             << "<img class=\"screen-picture\" data-screen=\"" << s << "\" width=\"" << w << "\" height=\"" << h
+             << "\" alt=\"screen " << s << "\" src=\"data:image/png;base64," << Base64(shot.png) << "\">";
+        int number = 0;
+        for (const CGraphicObjectRecord& o : doc.m_listScreens[size_t(s)].m_listObjects) {
+            if (!Listed(o)) continue;
+            ++number;
+            if (o.m_nKind != projectcheck::KIND_BUTTON) continue;
+            const Rect& r = o.m_rcBounds;
+            const int left = std::min(r.left, r.right), top = std::min(r.top, r.bottom);
+            page << "<div class=\"hot\" style=\"left:" << int(left * f) << "px;top:" << int(top * f)
+                 << "px;width:" << int(std::abs(r.right - r.left) * f) << "px;height:"
+                 << int(std::abs(r.bottom - r.top) * f) << "px\"><b>" << number << "</b></div>";
+        }
+        page << "</div></div>\n";
+    }
+
+    // The arrows, in board coordinates around the row's middle line.
+    page << "<svg width=\"" << width << "\" height=\"" << cardsTop << "\" viewBox=\"0 " << -mid << " " << width
+         << " " << cardsTop << "\" aria-label=\"moves between screens\">\n<defs>";
+    for (const Colour& c : kColours)
+        page << "<marker id=\"head-" << c.kind << "\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"7\" "
+             << "markerHeight=\"7\" orient=\"auto-start-reverse\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"" << c.value
+             << "\"/></marker>";
+    page << "</defs>\n";
+    for (const Drawn& a : drawn) {
+        const Move& m = *a.m;
+        const std::string key = m.atEnd ? "end" : m.kind;
+        const std::string label = m.atEnd ? "path end" : m.label.empty() ? m.kind : m.label;
+        page << "<g><title>screen " << m.from << " → screen " << m.to << ": " << Html(label) << "</title>"
+             << "<path class=\"arrow\" data-from=\"" << m.from << "\" data-to=\"" << m.to << "\" data-kind=\""
+             << m.kind << "\" data-at-end=\"" << (m.atEnd ? 1 : 0) << "\" data-object=\"" << m.object << "\" d=\""
+             << a.d << "\" fill=\"none\" stroke=\"" << ColourOf(m) << "\" stroke-width=\"2\" marker-end=\"url(#head-"
+             << key << ")\"/>";
+        if (std::abs(m.to - m.from) != 1)
+            page << "<text class=\"label\" x=\"" << a.lx << "\" y=\"" << a.ly << "\" text-anchor=\"middle\" fill=\""
+                 << ColourOf(m) << "\">" << Html(label) << "</text>";
+        page << "</g>\n";
+    }
+    page << "</svg>\n</div>\n";
+
+    // One card per screen under its picture: the buttons and the findings.
+    page << "<div class=\"cards\">\n";
+    std::ostringstream cards;
+    for (int s = 0; s < n; ++s) {
+        const CViewObjectRecord& screen = doc.m_listScreens[size_t(s)];
+        cards << "<section class=\"card" << (unreachable[size_t(s)] ? " unreachable" : "") << "\" data-screen=\"" << s
+              << "\"" << (unreachable[size_t(s)] ? " data-unreachable=\"1\"" : "") << "><h2><span class=\"n\">" << s << "</span>"
+              << Text(screen.m_strName) << "</h2>";
+        if (shots[size_t(s)].ok)
+            cards << "<span class=\"tag\">" << shots[size_t(s)].w << " × " << shots[size_t(s)].h << "</span>";
+        if (screen.m_nShape == 1) cards << "<span class=\"tag\">shaped</span>";
+        if (unreachable[size_t(s)]) cards << "<span class=\"tag bad\">unreachable</span>";
+        cards << "<ol>";
+        const auto& objects = screen.m_listObjects;
+        std::vector<bool> shown(findings[s].size(), false);
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const CGraphicObjectRecord& o = objects[i];
+            if (!Listed(o)) continue;
+            cards << "<li data-object=\"" << i << "\"><b>" << ObjectName(o) << "</b> <span class=\"what\">"
+                  << ActionWords(doc, s, o) << "</span>";
+            if (o.m_nKind == projectcheck::KIND_BUTTON && o.m_nPopupID != -1)
+                cards << " <span class=\"tag\">pop-up " << o.m_nPopupID << "</span>";
+            for (size_t k = 0; k < findings[s].size(); ++k) {
+                const auto* f = findings[s][k];
+                if (f->object && size_t(*f->object) == i) {
+                    cards << "<div class=\"" << FindingClass(*f) << "\" data-screen=\"" << s << "\">"
+                          << Html(f->problem) << "</div>";
+                    shown[k] = true;
+                }
+            }
+            cards << "</li>";
+        }
+        cards << "</ol>";
+        bool any = false;
+        for (size_t k = 0; k < findings[s].size(); ++k) {
+            if (shown[k]) continue;
+            const auto* f = findings[s][k];
+            if (!any) cards << "<ul class=\"findings\">";
+            any = true;
+            cards << "<li class=\"" << FindingClass(*f) << "\" data-screen=\"" << s << "\">"
+                  << (f->object ? Html(projectcheck::Where(doc, s, f->object)) + ": " : std::string())
+                  << Html(f->problem) << "</li>";
+        }
+        if (any) cards << "</ul>";
+        cards << "</section>\n";
+    }
+    page << cards.str() << "</div>\n</body></html>\n";
+
+    const fs::path out = outArg;
+    const fs::path temp = out.string() + ".tmp";
+    {
+        std::ofstream f(temp, std::ios::binary);
+        f << page.str();
+        if (!f.flush()) {
+            std::cerr << "vdxmap: cannot write " << temp.string() << "\n";
+            fs::remove(temp, ec);
+            return 2;
+        }
+    }
+    fs::rename(temp, out, ec);
+    if (ec) {
+        std::cerr << "vdxmap: cannot write " << out.string() << ": " << ec.message() << "\n";
+        fs::remove(temp, ec);
+        return 2;
+    }
+    std::cout << out.string() << ": " << n << " screens, " << moves.size() << " moves, " << checker.Findings().size()
+              << " findings\n";
+    return allDrawn ? 0 : 1;
+}
