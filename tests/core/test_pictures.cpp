@@ -298,8 +298,8 @@ TEST(Rotation, SameBytesAsThePlainWalkAtEveryAngleAndSize) {
 }
 
 TEST(Rotation, KeptPictureTurnsToTheBytesOfAFreshDecode) {
-    // Every format and depth (the RLE bitmap stays compressed and cannot be turned either way), and a bitmap
-    // file without a listed extension, which is read as it stands and turns to nothing.
+    // Every format and depth, and a bitmap file without a listed extension, which is read as it stands and
+    // turns to nothing.
     const fs::path dir = pf::Dir();
     ASSERT_FALSE(dir.empty()) << "make_pictures.sh failed (is ImageMagick installed?)";
     fs::copy_file(dir / "quad_24.bmp", dir / "quad_24_raw", fs::copy_options::overwrite_existing);
@@ -320,7 +320,6 @@ TEST(Rotation, KeptPictureTurnsToTheBytesOfAFreshDecode) {
         }
     }
     EXPECT_FALSE(TurnDecodedPicture(LoadPackedPicture((dir / "quad_24_raw").string(), 0, 0).dib.bytes(), PICTURE_NONE, 90, 0));
-    EXPECT_FALSE(TurnDecodedPicture(LoadPackedPicture((dir / "quad_rle8.bmp").string(), 0, 0).dib.bytes(), PICTURE_BMP, 90, 0));
 }
 
 TEST(Rotation, PalettedSourceTurnsLikeItsTrueColourForm) {
