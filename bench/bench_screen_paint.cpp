@@ -253,34 +253,59 @@ int main(int argc, char** argv) {
             const Rect home = moving->m_rcBounds;
             const long area = long(home.right - home.left) * long(home.bottom - home.top);
             for (int turn : {0, 1}) {
-                std::vector<double> times;
+                // Per step: the worker's turn (the picture made outside the lock, then put in place), its move,
+                // the repaint that follows, and the floor: one copy of the step's area (the box of what the
+                // step invalidated) into a 32-bit DIB section, timed right after the repaint.
+                std::vector<double> turnTimes, moveTimes, repaintTimes, copyTimes;
                 std::vector<long> pixels;
                 int angle = 0;
                 for (int i = 0; i < repeats; ++i) {
                     const int d = (i / 10) % 2 ? -1 : 1;  // ten steps out, ten back
                     std::unique_ptr<CDib> replaced;
+                    double t0 = bench::Seconds();
                     if (turn) {
                         angle = (angle + 10) % 360;
                         auto picture = moving->MakeAnglePicture(angle, 0);  // outside the lock, as a worker does
                         replaced = moving->ApplyAngle(dlg.m_hWnd, angle, std::move(picture));
+                        replaced.reset();
                     }
+                    turnTimes.push_back(bench::Seconds() - t0);
+                    t0 = bench::Seconds();
                     moving->MoveBy(dlg.m_hWnd, 3 * d, 2 * d);
+                    moveTimes.push_back(bench::Seconds() - t0);
                     pixels.push_back(UpdatePixels(dlg.m_hWnd));
-                    const double t0 = bench::Seconds();
+                    RECT box{};
+                    GetUpdateRect(dlg.m_hWnd, &box, FALSE);
+                    t0 = bench::Seconds();
                     UpdateWindow(dlg.m_hWnd);
                     GdiFlush();
-                    times.push_back(bench::Seconds() - t0);
+                    repaintTimes.push_back(bench::Seconds() - t0);
+                    t0 = bench::Seconds();
+                    BitBlt(sectionDC.get(), box.left, box.top, box.right - box.left, box.bottom - box.top, mem.get(),
+                           box.left, box.top, SRCCOPY);
+                    GdiFlush();
+                    copyTimes.push_back(bench::Seconds() - t0);
                 }
                 std::vector<double> px(pixels.begin(), pixels.end());
                 const Rect& b = moving->m_rcBounds;
+                const double copy = bench::Median(copyTimes), moveT = bench::Median(moveTimes),
+                             turnT = bench::Median(turnTimes), repaintT = bench::Median(repaintTimes);
+                std::vector<double> steps;
+                for (size_t k = 0; k < moveTimes.size(); ++k) steps.push_back(turnTimes[k] + moveTimes[k] + repaintTimes[k]);
+                const double stepT = bench::Median(steps);
                 std::printf("  moving picture %ldx%ld%s (step 3, 2): %.0f pixels repainted per step (median) for "
                             "%ld pixels of picture (ratio %.2f; the union of the old and new boxes, each grown by "
                             "1, is %ld), step repaint %.3f ms, / DIB BitBlt %.1f\n",
                             long(b.right - b.left), long(b.bottom - b.top), turn ? " turning 10 degrees a step" : "",
                             bench::Median(px), long(b.right - b.left) * (b.bottom - b.top),
                             area > 0 ? bench::Median(px) / double((b.right - b.left) * (b.bottom - b.top)) : 0.0,
-                            long(b.right - b.left + 2 + 3) * long(b.bottom - b.top + 2 + 2),
-                            bench::Median(times) * 1e3, dibBlt > 0 ? bench::Median(times) / dibBlt : 0.0);
+                            long(b.right - b.left + 2 + 3) * long(b.bottom - b.top + 2 + 2), repaintT * 1e3,
+                            dibBlt > 0 ? repaintT / dibBlt : 0.0);
+                std::printf("    step %.3f ms (turn %.3f + move %.3f + repaint %.3f); against one DIB copy of the "
+                            "step's area (%.3f ms): step %.1f, turn %.1f, move %.1f, repaint %.1f\n",
+                            stepT * 1e3, turnT * 1e3, moveT * 1e3, repaintT * 1e3, copy * 1e3,
+                            copy > 0 ? stepT / copy : 0.0, copy > 0 ? turnT / copy : 0.0,
+                            copy > 0 ? moveT / copy : 0.0, copy > 0 ? repaintT / copy : 0.0);
                 if (turn) moving->ApplyAngle(dlg.m_hWnd, 0, moving->MakeAnglePicture(0, 0));
             }
         }

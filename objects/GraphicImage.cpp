@@ -1,6 +1,7 @@
 #include "objects/GraphicImage.h"
 
 #include "document/MediaTable.h"
+#include "render/PackedDib.h"
 
 void CGraphicImage::RecalcBounds() { BoundsFromCornerPoints(); }
 
@@ -11,10 +12,8 @@ void CGraphicImage::MoveBy(HWND wnd, int dx, int dy) { BoundsMove(wnd, dx, dy); 
 void CGraphicImage::RebuildRegion(int) {
     m_pRgn.reset();
     m_pPicture.reset();
-    if (IsMediaFile(m_strPicture, MediaKind::Picture)) {
-        m_pPicture = LoadPictureFile(m_strPicture, 0, 0);
-        if (!m_pPicture) m_strPicture.clear();
-    }
+    m_unturned.clear();
+    if (IsMediaFile(m_strPicture, MediaKind::Picture)) LoadUnturned();
     RecalcBounds();
     MakePointsRelative();
 }
@@ -22,13 +21,12 @@ void CGraphicImage::RebuildRegion(int) {
 void CGraphicImage::LoadPictures(const std::string&, const std::string& picturesFolder) {
     ResolveObjectMedia(*this, PICTURES_FOLDER, picturesFolder);
     m_pPicture.reset();
+    m_unturned.clear();
     if (m_strPicture.empty()) return;
-    m_pPicture = LoadPictureFile(m_strPicture, 0, 0);
-    if (!m_pPicture) {
-        m_strPicture.clear();
-        return;
-    }
-    if (m_bTransparent && m_bKeyFromPicture) m_crTransparent = PictureColorAt(m_strPicture, 0, 0);
+    LoadUnturned();
+    if (!m_pPicture) return;
+    // The key colour from the picture's top-left pixel: read from the kept bytes, not from the file again.
+    if (m_bTransparent && m_bKeyFromPicture) m_crTransparent = COLORREF(GetDibPixelColor(m_unturned, 0, 0));
 }
 
 void CGraphicImage::SetAngle(HWND wnd, int angle, int) {
@@ -37,8 +35,19 @@ void CGraphicImage::SetAngle(HWND wnd, int angle, int) {
     ApplyAngle(wnd, angle, MakeAnglePicture(angle, 0));
 }
 
+void CGraphicImage::LoadUnturned() {
+    m_pPicture = LoadPictureFile(m_strPicture, 0, 0);
+    if (!m_pPicture) {
+        m_strPicture.clear();
+        return;
+    }
+    m_unturned = PictureBytes(*m_pPicture);
+}
+
 std::unique_ptr<CDib> CGraphicImage::MakeAnglePicture(int angle, int) const {
-    return LoadPictureFile(m_strPicture, angle, m_crTransparent);
+    if (m_strPicture.empty()) return nullptr;
+    if (m_unturned.empty()) return LoadPictureFile(m_strPicture, angle, m_crTransparent);
+    return TurnLoadedPicture(m_unturned, m_strPicture.c_str(), angle, m_crTransparent);
 }
 
 std::unique_ptr<CDib> CGraphicImage::ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture) {

@@ -15,4 +15,12 @@ public:
     void SetAngle(HWND wnd, int angle, int flag) override;
     std::unique_ptr<CDib> MakeAnglePicture(int angle, int step) const override;
     std::unique_ptr<CDib> ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture) override;
+
+private:
+    // Loads m_strPicture at angle 0 into m_pPicture and keeps its bytes for turning.
+    void LoadUnturned();
+
+    // The picture at angle 0 as loaded, kept so that a turn rotates it instead of reading and decoding the
+    // file again. Set while the screen is loaded, before any worker runs; workers read it without the lock.
+    std::vector<uint8_t> m_unturned;
 };

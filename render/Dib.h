@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "base/Handles.h"
 
@@ -73,6 +74,12 @@ HGLOBAL GlobalFromBytes(std::span<const uint8_t> bytes);
 // picture does not reach; null on any failure. A name without a listed extension is read as a bitmap
 // file at angle 0 and fails at any other angle.
 std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background);
+// The packed bytes of a picture (its whole block), for keeping it decoded.
+std::vector<uint8_t> PictureBytes(const CDib& picture);
+// The picture LoadPicture makes from a file of `file`'s type at `angle`, made from that file's picture at
+// angle 0 (`unturned`, as PictureBytes gives it) without reading or decoding the file again: the same bytes.
+std::unique_ptr<CDib> TurnLoadedPicture(std::span<const uint8_t> unturned, const char* file, int angle,
+                                        COLORREF background);
 // An icon drawn at its default size on `background`, optionally turned; null on failure.
 std::unique_ptr<CDib> IconToDib(HICON icon, COLORREF background, int angle);
 // A turned copy of `source` (a plain copy at angle 0); the source is not changed; null on failure.

@@ -19,18 +19,8 @@ std::unique_ptr<CDib> DibFromPacked(const PackedDib& packed) {
     return dib;
 }
 
-// The packed bytes of a CDib, for the portable rotation.
-std::vector<uint8_t> BytesOf(const CDib& dib) {
-    std::vector<uint8_t> bytes;
-    if (const auto* p = static_cast<const uint8_t*>(dib.Lock())) {
-        bytes.assign(p, p + dib.GetByteSize());
-        dib.Unlock();
-    }
-    return bytes;
-}
-
 std::unique_ptr<CDib> Rotated(const CDib& source, HWND wnd, COLORREF background, int angle) {
-    std::vector<uint8_t> bytes = BytesOf(source);
+    std::vector<uint8_t> bytes = PictureBytes(source);
     const auto layout = InspectPackedDib(bytes);
     if (!layout) return nullptr;
     if (layout->compression == BI_RLE8 || layout->compression == BI_RLE4) {
@@ -38,7 +28,7 @@ std::unique_ptr<CDib> Rotated(const CDib& source, HWND wnd, COLORREF background,
         UniqueBitmap ddb(source.CreateBitmap(wnd));
         CDib plain;
         if (!ddb || !plain.FromBitmap(ddb.get(), nullptr)) return nullptr;
-        bytes = BytesOf(plain);
+        bytes = PictureBytes(plain);
     }
     const PictureResult r = RotatePackedDib(bytes, angle, background);
     return r ? DibFromPacked(r.dib) : nullptr;
@@ -117,6 +107,22 @@ std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF backgrou
     } else {
         r = LoadPackedPicture(file, angle, background);
     }
+    return r ? DibFromPacked(r.dib) : nullptr;
+}
+
+std::vector<uint8_t> PictureBytes(const CDib& picture) {
+    std::vector<uint8_t> bytes;
+    if (const auto* p = static_cast<const uint8_t*>(picture.Lock())) {
+        bytes.assign(p, p + picture.GetByteSize());
+        picture.Unlock();
+    }
+    return bytes;
+}
+
+std::unique_ptr<CDib> TurnLoadedPicture(std::span<const uint8_t> unturned, const char* file, int angle,
+                                        COLORREF background) {
+    if (!file || unturned.empty()) return nullptr;
+    const PictureResult r = TurnDecodedPicture(unturned, GetPictureType(file), angle, background);
     return r ? DibFromPacked(r.dib) : nullptr;
 }
 

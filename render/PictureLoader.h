@@ -24,6 +24,11 @@ PictureResult ReadBitmapFileBytes(std::span<const uint8_t> file);
 // (0x00BBGGRR) showing where the turned picture does not reach.
 PictureResult LoadPackedPicture(const std::string& path, int angle, uint32_t background);
 
+// A decoded picture of file type `type` (what LoadPackedPicture gives at angle 0) at `angle`: exactly the
+// picture LoadPackedPicture would decode anew from the file at that angle, without reading or decoding it
+// again. A copy at angle 0; a file read as it stands (PICTURE_NONE) cannot be turned.
+PictureResult TurnDecodedPicture(std::span<const uint8_t> decoded, int type, int angle, uint32_t background);
+
 // Nearest-pixel rotation by `degrees` (positive turns clockwise on the screen) into a 24-bit bitmap the
 // size of the turned picture's bounding box; pixels the source does not cover take `background`.
 PictureResult RotatePackedDib(std::span<const uint8_t> dib, double degrees, uint32_t background);

@@ -317,90 +317,132 @@ bool WineWithoutDisplay() {
     return true;
 }
 
-// Draws screen `index` of `project` as it looks `atMs` after opening (-1: right after opening, no animation
-// advanced), with the button look `look` asks for. The project is read afresh, so that every call starts from
-// the file.
-std::optional<Picture> RenderScreen(const std::string& project, long index, long long atMs, const RenderArgs& look,
-                                    std::string& error) {
-    std::ifstream in(project, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + project;
-        return std::nullopt;
-    }
-    // Checked first, so that a bad project gives a message here rather than a message box.
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const ProjectReadResult read = ReadProject(bytes);
-    if (!read.Ok()) {
-        error = project + ": " + (read.detail.empty() ? "not a project file" : read.detail);
-        return std::nullopt;
+// Draws one screen of a project. The project is read and checked once and the hidden window and off-screen
+// bitmap are made once; each picture then takes the screen fresh from the project (its animations start from
+// the opening again) and advances it on the virtual clock to the moment asked for, so that --frames draws
+// frame k exactly as --at k*1000/FPS does. Only the screen drawn is prepared: no other screen's media is
+// touched, so each frame costs what drawing that screen costs.
+class FrameRenderer {
+public:
+    // False with `error` set when the project or the screen cannot be drawn.
+    bool Open(const std::string& project, long index, std::string& error) {
+        m_project = project, m_index = index;
+        std::ifstream in(project, std::ios::binary);
+        if (!in) {
+            error = "cannot open " + project;
+            return false;
+        }
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const ProjectReadResult read = ReadProject(bytes);
+        if (!read.Ok()) {
+            error = project + ": " + (read.detail.empty() ? "not a project file" : read.detail);
+            return false;
+        }
+        CAutorunDoc doc;
+        CViewObject* screen = LoadScreen(doc, error);
+        if (!screen) return false;
+        m_wnd.reset(CreateHiddenScreenWindow());
+        if (!m_wnd) {
+            error = "cannot create the hidden screen window";
+            return false;
+        }
+        RECT client;
+        GetClientRect(m_wnd.get(), &client);
+        m_size = screen->ClientSize().value_or(SIZE{client.right, client.bottom});
+        if (m_size.cx <= 0 || m_size.cy <= 0 || m_size.cx > 16384 || m_size.cy > 16384) {
+            error = "screen " + std::to_string(index) + " has a client area of " + std::to_string(m_size.cx) +
+                    " x " + std::to_string(m_size.cy);
+            return false;
+        }
+        SetWindowPos(m_wnd.get(), nullptr, 0, 0, m_size.cx, m_size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        WindowDC screenDC(nullptr);
+        m_mem.reset(CreateCompatibleDC(screenDC.get()));
+        m_bitmap.reset(CreateCompatibleBitmap(screenDC.get(), m_size.cx, m_size.cy));
+        if (!m_mem || !m_bitmap) {
+            error = "cannot create an off-screen bitmap of " + std::to_string(m_size.cx) + " x " +
+                    std::to_string(m_size.cy);
+            return false;
+        }
+        return true;
     }
 
-    CAutorunDoc doc;
-    if (!doc.OnOpenDocument(project)) {
-        error = "cannot read " + project;
-        return std::nullopt;
+    // The screen `atMs` after it opened (-1: right after opening, no run advanced), with the button look `look`
+    // asks for.
+    std::optional<Picture> Frame(long long atMs, const RenderArgs& look, std::string& error) {
+        CAutorunDoc doc;
+        CViewObject* screen = LoadScreen(doc, error);
+        if (!screen) return std::nullopt;
+        // The opening's preparation always (animated icons show from the start); runs advanced only with a time.
+        AdvanceOpeningAnimations(*screen, m_wnd.get(), atMs);
+        if (!ApplyButtonState(*screen, m_wnd.get(), look, m_index, error)) return std::nullopt;
+        Picture picture{int(m_size.cx), int(m_size.cy), std::vector<uint8_t>(size_t(m_size.cx) * size_t(m_size.cy) * 4)};
+        {
+            SelectObjectScope select(m_mem.get(), m_bitmap.get());
+            const RECT clip{0, 0, m_size.cx, m_size.cy};
+            PaintScreen(*screen, m_mem.get(), clip, m_wnd.get());
+        }
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+        bi.bmiHeader.biWidth = m_size.cx;
+        bi.bmiHeader.biHeight = -m_size.cy;  // top-down
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        if (GetDIBits(m_mem.get(), m_bitmap.get(), 0, UINT(m_size.cy), picture.bgra.data(), &bi, DIB_RGB_COLORS) !=
+            m_size.cy) {
+            error = "cannot read the painted pixels";
+            return std::nullopt;
+        }
+        if (!ApplyWindowShape(*screen, picture, error)) return std::nullopt;
+        return picture;
     }
-    // The same media pass as the player's, for every screen.
-    for (auto& screen : doc.m_listScreens) {
+
+private:
+    // The screen as it opens, prepared as the player prepares it (media resolved, home places recorded,
+    // pop-ups hidden); null with `error` set.
+    CViewObject* LoadScreen(CAutorunDoc& doc, std::string& error) const {
+        if (!doc.OnOpenDocument(m_project)) {
+            error = "cannot read " + m_project;
+            return nullptr;
+        }
+        CViewObject* screen = doc.ScreenAt(int(m_index));
+        if (!screen) {
+            error = "no screen " + std::to_string(m_index) + " (the project has " +
+                    std::to_string(doc.m_listScreens.size()) + ")";
+            return nullptr;
+        }
         screen->ResolveMedia(doc.m_strFolder);
         screen->RecordHomePlaces();
+        screen->HidePopups();
+        return screen;
     }
-    CViewObject* screen = doc.ScreenAt(int(index));
-    if (!screen) {
-        error = "no screen " + std::to_string(index) + " (the project has " +
-                std::to_string(doc.m_listScreens.size()) + ")";
-        return std::nullopt;
-    }
-    screen->HidePopups();
 
-    // A hidden window of the screen's client size: the background gradient spans its client rectangle.
-    UniqueWindow wnd(CreateHiddenScreenWindow());
-    if (!wnd) {
-        error = "cannot create the hidden screen window";
-        return std::nullopt;
-    }
-    RECT client;
-    GetClientRect(wnd.get(), &client);  // the template's size, kept when the screen gives none
-    SIZE size = screen->ClientSize().value_or(SIZE{client.right, client.bottom});
-    if (size.cx <= 0 || size.cy <= 0 || size.cx > 16384 || size.cy > 16384) {
-        error = "screen " + std::to_string(index) + " has a client area of " + std::to_string(size.cx) + " x " +
-                std::to_string(size.cy);
-        return std::nullopt;
-    }
-    // The template has no frame, so the window size is the client size.
-    SetWindowPos(wnd.get(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    std::string m_project;
+    long m_index = 0;
+    UniqueWindow m_wnd;
+    SIZE m_size{};
+    UniqueDC m_mem;
+    UniqueBitmap m_bitmap;
+};
 
-    // The opening's preparation always (animated icons show from the start); runs advanced only with a time.
-    AdvanceOpeningAnimations(*screen, wnd.get(), atMs);
-    if (!ApplyButtonState(*screen, wnd.get(), look, index, error)) return std::nullopt;
-
-    // Off-screen bitmap compatible with the display, as the window's paint uses.
-    WindowDC screenDC(nullptr);
-    UniqueDC mem(CreateCompatibleDC(screenDC.get()));
-    UniqueBitmap bitmap(CreateCompatibleBitmap(screenDC.get(), size.cx, size.cy));
-    if (!mem || !bitmap) {
-        error = "cannot create an off-screen bitmap of " + std::to_string(size.cx) + " x " + std::to_string(size.cy);
-        return std::nullopt;
+// Writes the animated PNG of --frames.
+int RenderFrames(const std::string& project, const RenderArgs& args) {
+    std::string error;
+    FrameRenderer renderer;
+    if (!renderer.Open(project, args.index, error)) return Fail(error);
+    std::vector<uint8_t> animation;
+    uint32_t sequence = 0;
+    const int fps = args.fps;
+    for (long long k = 0; k < args.frames; ++k) {
+        const std::optional<Picture> picture = renderer.Frame(k * 1000 / fps, args, error);
+        if (!picture) return Fail(error);
+        const auto png = EncodePng(*picture);
+        if (!png || !AppendFrame(animation, sequence, int(k), int(args.frames), fps, *picture, *png))
+            return Fail("cannot encode frame " + std::to_string(k));
     }
-    Picture picture{int(size.cx), int(size.cy), std::vector<uint8_t>(size_t(size.cx) * size_t(size.cy) * 4)};
-    {
-        SelectObjectScope select(mem.get(), bitmap.get());
-        const RECT clip{0, 0, size.cx, size.cy};
-        PaintScreen(*screen, mem.get(), clip, wnd.get());
-    }
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = size.cx;
-    bi.bmiHeader.biHeight = -size.cy;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    if (GetDIBits(mem.get(), bitmap.get(), 0, UINT(size.cy), picture.bgra.data(), &bi, DIB_RGB_COLORS) != size.cy) {
-        error = "cannot read the painted pixels";
-        return std::nullopt;
-    }
-    if (!ApplyWindowShape(*screen, picture, error)) return std::nullopt;
-    return picture;
+    PutChunk(animation, "IEND", {});
+    if (!WriteBytes(args.out, animation)) return Fail("cannot write " + args.out);
+    return 0;
 }
 
 }  // namespace
@@ -431,27 +473,14 @@ int main(int argc, char** argv) {
     if (args.frames == 0) {
         // --at MS: the screen MS milliseconds after it opened, its auto-start animations advanced on a virtual
         // clock (the same stepping as the player's, without waiting), identical on every run.
-        const std::optional<Picture> picture = RenderScreen(project, args.index, args.atMs, args, error);
+        FrameRenderer renderer;
+        if (!renderer.Open(project, args.index, error)) return Fail(error);
+        const std::optional<Picture> picture = renderer.Frame(args.atMs, args, error);
         if (!picture) return Fail(error);
         const auto png = EncodePng(*picture);
         if (!png || !WriteBytes(outPath, *png)) return Fail("cannot write " + outPath);
         return 0;
     }
 
-    std::vector<uint8_t> animation;
-    uint32_t sequence = 0;
-    int width = 0, height = 0;
-    const int fps = args.fps;
-    for (long long k = 0; k < args.frames; ++k) {
-        const std::optional<Picture> picture = RenderScreen(project, args.index, k * 1000 / fps, args, error);
-        if (!picture) return Fail(error);
-        if (k == 0) width = picture->w, height = picture->h;
-        const auto png = EncodePng(*picture);
-        if (picture->w != width || picture->h != height || !png ||
-            !AppendFrame(animation, sequence, int(k), int(args.frames), fps, *picture, *png))
-            return Fail("cannot encode frame " + std::to_string(k));
-    }
-    PutChunk(animation, "IEND", {});
-    if (!WriteBytes(outPath, animation)) return Fail("cannot write " + outPath);
-    return 0;
+    return RenderFrames(project, args);
 }

@@ -2,7 +2,10 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 #include <filesystem>
 #include <fstream>
 
@@ -240,6 +243,103 @@ TEST(Rotation, IndexedAndDecodedPicturesThroughLoadPicture) {
     EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 29, 0), kRed);    // top-left went to the top-right
     EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 0, 0), kBlue);    // bottom-left went to the top-left
     EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 29, 39), kLime);  // top-right went to the bottom-right
+}
+
+// The rotation as first written: every destination pixel walked with a bounds test, the fixed-point walk
+// restarted from each row's start. The fast rotation must give exactly these bytes.
+std::vector<uint8_t> PlainRotation(const PackedDib& src, double degrees, uint32_t background) {
+    double c, s;
+    const double turns = degrees / 90.0;
+    if (turns == std::floor(turns)) {
+        static constexpr int kCos[] = {1, 0, -1, 0}, kSin[] = {0, 1, 0, -1};
+        const int q = int(std::fmod(std::fmod(turns, 4.0) + 4.0, 4.0));
+        c = kCos[q], s = kSin[q];
+    } else {
+        const double rad = degrees * std::numbers::pi / 180.0;
+        c = std::cos(rad), s = std::sin(rad);
+    }
+    const double w = src.width(), h = src.height();
+    const double xs[4] = {0, w * c, -h * s, w * c - h * s}, ys[4] = {0, w * s, h * c, w * s + h * c};
+    const double minX = std::min({xs[0], xs[1], xs[2], xs[3]}), maxX = std::max({xs[0], xs[1], xs[2], xs[3]});
+    const double minY = std::min({ys[0], ys[1], ys[2], ys[3]}), maxY = std::max({ys[0], ys[1], ys[2], ys[3]});
+    const int64_t nw = std::max<int64_t>(1, int64_t(std::floor(maxX - minX + 0.5)));
+    const int64_t nh = std::max<int64_t>(1, int64_t(std::floor(maxY - minY + 0.5)));
+    PackedDib out = PackedDib::Create(int32_t(nw), int32_t(nh), 24, 0);
+    const uint8_t bg[3] = {uint8_t(background >> 16), uint8_t(background >> 8), uint8_t(background)};
+    constexpr double kOne = 1 << 20;
+    const int64_t stepX = std::llround(c * kOne), stepY = std::llround(-s * kOne);
+    for (int64_t dy = 0; dy < nh; ++dy) {
+        uint8_t* d = out.row(int32_t(dy));
+        const double Y = double(dy) + 0.5 - double(nh) / 2.0, X = 0.5 - double(nw) / 2.0;
+        int64_t sx = std::llround((X * c + Y * s + w / 2.0) * kOne);
+        int64_t sy = std::llround((-X * s + Y * c + h / 2.0) * kOne);
+        for (int64_t dx = 0; dx < nw; ++dx, d += 3, sx += stepX, sy += stepY) {
+            const uint64_t ix = uint64_t(sx >> 20), iy = uint64_t(sy >> 20);
+            const uint8_t* p = (ix < uint64_t(w) && iy < uint64_t(h)) ? src.row(int32_t(iy)) + ix * 3 : bg;
+            d[0] = p[0], d[1] = p[1], d[2] = p[2];
+        }
+    }
+    return out.release();
+}
+
+TEST(Rotation, SameBytesAsThePlainWalkAtEveryAngleAndSize) {
+    // Every pixel different, so that one pixel taken from a neighbour shows; sizes odd and even, thin and
+    // square; angles every 7 degrees around (both signs) plus the quarter turns and angles close to them.
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 1}, {1, 7}, {3, 3}, {16, 9}, {57, 55}, {160, 80}, {174, 164}, {33, 200}};
+    std::vector<double> angles = {0, 90, 180, 270, -90, -180, -270, 360, 450, 89, 91, 179, 181, 269, 271, 1, 359, 0.5, 45, -45};
+    for (int a = -357; a < 360; a += 7) angles.push_back(a);
+    for (const auto& [w, h] : sizes) {
+        const PackedDib src = pf::MakeDib(w, h, [](int x, int y) -> uint32_t { return uint32_t(x * 0x0301 + y * 0x050700 + 0x10); });
+        for (const double angle : angles) {
+            const PictureResult r = RotatePackedDib(src.bytes(), angle, 0x123456);
+            ASSERT_TRUE(r) << w << "x" << h << " at " << angle << ": " << r.error;
+            ASSERT_TRUE(r.dib.bytes() == PlainRotation(src, angle, 0x123456)) << w << "x" << h << " at " << angle;
+        }
+    }
+}
+
+TEST(Rotation, KeptPictureTurnsToTheBytesOfAFreshDecode) {
+    // Every format and depth, and a bitmap file without a listed extension, which is read as it stands and
+    // turns to nothing.
+    const fs::path dir = pf::Dir();
+    ASSERT_FALSE(dir.empty()) << "make_pictures.sh failed (is ImageMagick installed?)";
+    fs::copy_file(dir / "quad_24.bmp", dir / "quad_24_raw", fs::copy_options::overwrite_existing);
+    const char* files[] = {"quad_v5.bmp", "quad_24.bmp", "quad_os2.bmp", "quad_565.bmp", "quad_32.bmp",
+                           "quad_rle8.bmp", "halves_1.bmp", "quad.gif", "quad.jpg", "steps_grey.jpg",
+                           "quad_cmyk.jpg", "quad_rgb.png", "quad_pal.png", "pal2.png", "grey1.png", "alpha.png",
+                           "quad.ico", "quad32.ico", "quad.tif", "quad_mapped.tga", "quad_true.tga",
+                           "steps_grey.tga", "quad_24.pcx", "quad_8.pcx", "halves_1.pcx", "quad_24_raw"};
+    for (const char* file : files) {
+        const std::string path = (dir / file).string();
+        const PictureResult kept = LoadPackedPicture(path, 0, 0);
+        ASSERT_TRUE(kept) << file << ": " << kept.error;
+        for (const int angle : {0, 90, 180, 270, -90, 30, 45, 133, -17}) {
+            const PictureResult fresh = LoadPackedPicture(path, angle, 0x123456);
+            const PictureResult turned = TurnDecodedPicture(kept.dib.bytes(), GetPictureType(path), angle, 0x123456);
+            ASSERT_EQ(bool(turned), bool(fresh)) << file << " at " << angle;
+            EXPECT_TRUE(turned.dib.bytes() == fresh.dib.bytes()) << file << " at " << angle;
+        }
+    }
+    EXPECT_FALSE(TurnDecodedPicture(LoadPackedPicture((dir / "quad_24_raw").string(), 0, 0).dib.bytes(), PICTURE_NONE, 90, 0));
+}
+
+TEST(Rotation, PalettedSourceTurnsLikeItsTrueColourForm) {
+    // The converted path (any depth but 24 bits): an 8-bit picture of odd size turns to the same bytes as the
+    // same picture in 24 bits.
+    PackedDib indexed = PackedDib::Create(37, 23, 8, 256);
+    for (uint32_t i = 0; i < 256; ++i) indexed.SetColor(i, uint8_t(i), uint8_t(255 - i), uint8_t(i * 7));
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) indexed.row(y)[x] = uint8_t(x * 5 + y * 11);
+    const PackedDib plain = pf::MakeDib(37, 23, [](int x, int y) -> uint32_t {
+        const uint32_t i = uint8_t(x * 5 + y * 11);
+        return (uint32_t(uint8_t(i * 7)) << 16) | (uint32_t(uint8_t(255 - i)) << 8) | i;
+    });
+    for (const double angle : {90.0, 180.0, 270.0, 30.0, -61.0}) {
+        const PictureResult a = RotatePackedDib(indexed.bytes(), angle, 0x123456);
+        const PictureResult b = RotatePackedDib(plain.bytes(), angle, 0x123456);
+        ASSERT_TRUE(a && b) << angle;
+        EXPECT_TRUE(a.dib.bytes() == b.dib.bytes()) << angle;
+    }
 }
 
 // PNG bytes with only a header chunk of the given size.

@@ -103,4 +103,42 @@ TEST(DrawImage, TurnedPictureTakesTheTurnedSize) {
     EXPECT_EQ(picture->m_rcBounds.bottom, 60);
 }
 
+// A picture object turns the picture it decoded at loading: every angle gives the bytes a fresh decode of the
+// file at that angle gives (a bitmap and a metafile; the core tests hold every decoded format to the same),
+// and a turn still works once the file is gone.
+TEST(DrawImage, TurnsItsKeptPictureToTheBytesOfAFreshDecode) {
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string bmp = WriteQuadrantBmp("kept_turn.bmp", 37, 23, kRed, kGreen, kBlue, kYellow);
+    const std::string emf = std::string(folder) + "kept_turn.emf";
+    {
+        HDC dc = CreateEnhMetaFileA(nullptr, emf.c_str(), nullptr, nullptr);
+        ASSERT_TRUE(dc);
+        UniqueBrush red(CreateSolidBrush(kRed));
+        RECT rc{3, 2, 31, 17};
+        FillRect(dc, &rc, red.get());
+        DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+    }
+    const auto bytes = [](const std::unique_ptr<CDib>& dib) { return dib ? PictureBytes(*dib) : std::vector<uint8_t>{}; };
+    for (const std::string& file : {bmp, emf}) {
+        auto picture = MakeDrawObject(ArchiveClass::GraphicImage, {{10, 10}, {60, 60}}, [&](auto& r) {
+            r.m_strPicture = file;
+            r.m_crTransparent = RGB(9, 8, 7);
+        });
+        ASSERT_TRUE(picture->m_pPicture) << file;
+        for (const int angle : {0, 90, 180, 270, 30, -45, 133}) {
+            const auto fresh = LoadPicture(file.c_str(), angle, RGB(9, 8, 7));
+            const auto turned = picture->MakeAnglePicture(angle, 0);
+            EXPECT_EQ(bool(turned), bool(fresh)) << file << " at " << angle;
+            EXPECT_TRUE(bytes(turned) == bytes(fresh)) << file << " at " << angle;
+        }
+    }
+    auto picture = MakeDrawObject(ArchiveClass::GraphicImage, {{10, 10}, {60, 60}}, [&](auto& r) { r.m_strPicture = bmp; });
+    ASSERT_TRUE(DeleteFileA(bmp.c_str()));
+    picture->SetAngle(nullptr, 90, 0);
+    EXPECT_EQ(PictureSize(picture->m_pPicture.get()).cx, 23);
+    EXPECT_EQ(PictureSize(picture->m_pPicture.get()).cy, 37);
+    DeleteFileA(emf.c_str());
+}
+
 }  // namespace
