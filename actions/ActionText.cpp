@@ -1,20 +1,22 @@
 #include "actions/ActionText.h"
 
+#include "document/FieldInfo.h"
+
 namespace actions {
 
 Effect EffectOf(int code) {
     switch (code) {
-        case 1: return Effect::PreviousScreen;
-        case 2: return Effect::NextScreen;
-        case 3: return Effect::RunProgram;
-        case 4: return Effect::OpenFolder;
-        case 5:
-        case 8:
-        case 9: return Effect::OpenDocument;
-        case 6: return Effect::NamedScreen;
-        case 7: return Effect::Quit;
-        case 10:
-        case 11: return Effect::StartAnimation;
+        case Action::Previous: return Effect::PreviousScreen;
+        case Action::Next: return Effect::NextScreen;
+        case Action::RunProgram: return Effect::RunProgram;
+        case Action::OpenPlayerFolder: return Effect::OpenFolder;
+        case Action::OpenDocument:
+        case Action::OpenWithParameters:
+        case Action::OpenWithParameters2: return Effect::OpenDocument;
+        case Action::GoTo: return Effect::NamedScreen;
+        case Action::Quit: return Effect::Quit;
+        case Action::StartAnimation:
+        case Action::StartAnimation2: return Effect::StartAnimation;
         default: return Effect::None;
     }
 }

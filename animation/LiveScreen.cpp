@@ -1,5 +1,7 @@
 #include "animation/LiveScreen.h"
 
+#include "document/FieldInfo.h"
+
 #include "animation/AnimationThread.h"
 #include "base/KernelObjects.h"
 #include "document/FieldInfo.h"

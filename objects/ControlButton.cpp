@@ -1,5 +1,7 @@
 #include "objects/ControlButton.h"
 
+#include "document/FieldInfo.h"
+
 #include <cstdlib>
 
 #include "document/MediaTable.h"
@@ -73,6 +75,6 @@ void CControlButton::SetState(HWND wnd, int state, BOOL force) {
 
 CControlButton* AsButton(CGraphicObject* object) {
     // The kind is read from the file: an object of another class may claim it.
-    if (!object || object->m_nKind != 3) return nullptr;
+    if (!object || object->m_nKind != ObjectKind::Button) return nullptr;
     return dynamic_cast<CControlButton*>(object);
 }

@@ -2,6 +2,7 @@
 // colour (the letters cut out of a copy of what lies below, as texts do), and the state's border. Unlike a
 // text, it has no fill behind its letters: its face is the state's picture.
 #include "objects/ControlButton.h"
+#include "document/FieldInfo.h"
 #include "objects/DrawLayers.h"
 #include "objects/DrawText.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 // Kind 3 (a real button) has a text colour per state; other kinds always use the first.
 COLORREF ButtonTextColour(const CControlButton& button) {
-    if (button.m_nKind == 3) {
+    if (button.m_nKind == ObjectKind::Button) {
         if (button.m_nState == 2) return button.m_crText2;
         if (button.m_nState == 3) return button.m_crText3;
     }
@@ -45,7 +46,7 @@ void DrawTextLayer(CControlButton& button, HDC dc) {
     }
 
     // The letters in their colour on the cut-out colour: everything DrawObjectText reads is in the key.
-    const bool letters = button.m_nKind == 3 || button.m_nKind == 4;
+    const bool letters = button.m_nKind == ObjectKind::Button || button.m_nKind == ObjectKind::Popup;
     const COLORREF colour = ButtonTextColour(button);
     CLayerKey key;
     key << letters;

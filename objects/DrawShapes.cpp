@@ -3,6 +3,8 @@
 // CUTOUT_KEY, is then keyed back over it so that the fill stays only inside the figure.
 #include <vector>
 
+#include "document/FieldInfo.h"
+
 #include "objects/DrawLayers.h"
 #include "objects/Shapes.h"
 
@@ -65,7 +67,7 @@ void DrawShape(CGraphicObject& shape, HDC dc, const ShapeStyle& style) {
 
     // Kinds other than 2 (buttons' and pop-ups' shapes) have no colours of their own: fill, border and
     // opacity are all 0, so only a keyed copy or the border shows them.
-    const bool coloured = shape.m_nKind == 2;
+    const bool coloured = shape.m_nKind == ObjectKind::Drawn;
     const int opacity = coloured ? shape.m_nGradientAlpha : 0;
     const COLORREF borderColour = coloured ? COLORREF(shape.m_crBorder) : 0;
     const GradientParams gradient = GradientOf(shape);

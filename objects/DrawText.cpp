@@ -3,6 +3,8 @@
 // inside the letters.
 #include "objects/DrawText.h"
 
+#include "document/FieldInfo.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -75,7 +77,7 @@ void CGraphicText::Draw(HDC dc) {
         DrawObjectText(glyphs.dc(), *this, m_strTextContent, CUTOUT_KEY, &m_paintCache.font);
     }
 
-    const bool gradient = m_nKind == 2 || m_nKind == 4;
+    const bool gradient = m_nKind == ObjectKind::Drawn || m_nKind == ObjectKind::Popup;
     CLayerKey key;
     key << gradient;
     if (gradient) key << GradientOf(*this);

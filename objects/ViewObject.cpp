@@ -111,14 +111,14 @@ CGraphicObject* CViewObject::FindObjectByID(int id) const {
 void CViewObject::HidePopups() {
     AssertObjectAccess("HidePopups");
     for (auto& object : m_listObjects)
-        if (object->m_nKind == 4) object->m_bVisible = FALSE;
+        if (object->m_nKind == ObjectKind::Popup) object->m_bVisible = FALSE;
 }
 
 UniqueRgn CViewObject::BuildWindowRegion(const RECT& client) const {
     AssertObjectAccess("BuildWindowRegion");
     UniqueRgn result;
     for (const auto& object : m_listObjects) {
-        if (object->m_nKind != 1) continue;
+        if (object->m_nKind != ObjectKind::Region) continue;
         if (result) {
             object->AddToRegion(result.get());
         } else if (object->m_nRegionMode == 1) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/FieldInfo.h"
 #include "actions/ActionText.h"
 #include "document/Archive.h"
 #include "document/MediaTable.h"
@@ -18,13 +19,10 @@
 
 namespace projectcheck {
 
-// Action codes that change the screen, and those that start an animation.
-constexpr int32_t ACTION_PREVIOUS = 1, ACTION_NEXT = 2, ACTION_GO_TO = 6, ACTION_ANIMATE = 10, ACTION_ANIMATE2 = 11;
 // Kinds whose action can run: buttons (clicked) and animated objects (when their animation ends).
-constexpr int32_t KIND_BUTTON = 3, KIND_PATH = 5, KIND_ANI_ICON = 6;
 
 inline bool ActionCanRun(const CGraphicObjectRecord& o) {
-    return o.m_nKind == KIND_BUTTON || o.m_nKind == KIND_PATH || o.m_nKind == KIND_ANI_ICON;
+    return o.m_nKind == ObjectKind::Button || o.m_nKind == ObjectKind::Path || o.m_nKind == ObjectKind::AniIcon;
 }
 
 // An error refuses the disc: something the player names is missing or would do the wrong thing. A warning
@@ -71,12 +69,12 @@ inline std::string KindWords(MediaKind kind) {
 // The object's role in words (m_nKind).
 inline std::string ObjectKindWords(int32_t kind) {
     switch (kind) {
-        case 1: return "region part";
-        case 2: return "drawn";
-        case 3: return "button";
-        case 4: return "pop-up";
-        case 5: return "motion path";
-        case 6: return "animated icon";
+        case ObjectKind::Region: return "region part";
+        case ObjectKind::Drawn: return "drawn";
+        case ObjectKind::Button: return "button";
+        case ObjectKind::Popup: return "pop-up";
+        case ObjectKind::Path: return "motion path";
+        case ObjectKind::AniIcon: return "animated icon";
         default: return "kind " + std::to_string(kind);
     }
 }
@@ -418,25 +416,25 @@ private:
                                    " names no object on this screen");
                 }
             }
-            if (o.m_nKind == KIND_BUTTON) {
+            if (o.m_nKind == ObjectKind::Button) {
                 referenced.insert(o.m_nPopupID);
                 if (missing(o.m_nPopupID))
                     Report(Severity::Error, s, index, "m_nPopupID",
                            "m_nPopupID " + std::to_string(o.m_nPopupID) + " names no object on this screen");
             }
             if (!ActionCanRun(o)) continue;
-            if (o.m_nAction == 0 && o.m_nKind == KIND_BUTTON)
+            if (o.m_nAction == 0 && o.m_nKind == ObjectKind::Button)
                 Report(Severity::Warning, s, index, "m_nAction", "the button has no action (m_nAction 0)");
             else if (o.m_nAction != 0 && actions::EffectOf(o.m_nAction) == actions::Effect::None)
                 Report(Severity::Warning, s, index, "m_nAction",
                        "m_nAction " + std::to_string(o.m_nAction) + " is no action (1 to 11): the player does nothing");
-            if (o.m_nAction == ACTION_ANIMATE || o.m_nAction == ACTION_ANIMATE2) {
+            if (o.m_nAction == Action::StartAnimation || o.m_nAction == Action::StartAnimation2) {
                 referenced.insert(o.m_nAnimationID);
                 if (missing(o.m_nAnimationID))
                     Report(Severity::Error, s, index, "m_nAnimationID",
                            "m_nAnimationID " + std::to_string(o.m_nAnimationID) + " names no object on this screen");
             }
-            if (o.m_nAction == ACTION_GO_TO && FindScreenByName(doc_.m_listScreens, o.m_strTarget) < 0)
+            if (o.m_nAction == Action::GoTo && FindScreenByName(doc_.m_listScreens, o.m_strTarget) < 0)
                 Report(Severity::Error, s, index, "m_strTarget", "m_strTarget " + Quoted(o.m_strTarget) + " names no screen");
             CheckActionTarget(s, index, o);
         }
@@ -462,7 +460,7 @@ private:
         std::set<std::string> goTo;
         for (const CViewObjectRecord& screen : doc_.m_listScreens)
             for (const CGraphicObjectRecord& o : screen.m_listObjects)
-                if (ActionCanRun(o) && o.m_nAction == ACTION_GO_TO) goTo.insert(o.m_strTarget);
+                if (ActionCanRun(o) && o.m_nAction == Action::GoTo) goTo.insert(o.m_strTarget);
         for (size_t s = 0; s < doc_.m_listScreens.size(); ++s) {
             const std::string& name = doc_.m_listScreens[s].m_strName;
             const int first = FindScreenByName(doc_.m_listScreens, name);
@@ -494,9 +492,9 @@ private:
             for (const CGraphicObjectRecord& o : doc_.m_listScreens[size_t(s)].m_listObjects) {
                 if (!ActionCanRun(o)) continue;
                 int target = -1;
-                if (o.m_nAction == ACTION_PREVIOUS) target = s - 1;
-                if (o.m_nAction == ACTION_NEXT) target = s + 1;
-                if (o.m_nAction == ACTION_GO_TO) target = FindScreenByName(doc_.m_listScreens, o.m_strTarget);
+                if (o.m_nAction == Action::Previous) target = s - 1;
+                if (o.m_nAction == Action::Next) target = s + 1;
+                if (o.m_nAction == Action::GoTo) target = FindScreenByName(doc_.m_listScreens, o.m_strTarget);
                 if (target >= 0 && target < n && !reached[size_t(target)]) {
                     reached[size_t(target)] = true;
                     pending.push_back(target);

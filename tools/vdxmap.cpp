@@ -96,8 +96,8 @@ std::string ScreenLabel(const CAutorunDocRecord& doc, int s) {
 }
 
 std::string ObjectName(const CGraphicObjectRecord& o) {
-    if (o.m_nKind == projectcheck::KIND_PATH) return "end of path";
-    if (o.m_nKind == projectcheck::KIND_ANI_ICON) return "end of icon run";
+    if (o.m_nKind == ObjectKind::Path) return "end of path";
+    if (o.m_nKind == ObjectKind::AniIcon) return "end of icon run";
     const std::string text = AnsiToUtf8(o.m_strText);
     return text.empty() ? "button" : "“" + Html(text) + "”";
 }
@@ -146,10 +146,10 @@ std::string FindingClass(const projectcheck::Finding& f) {
 }
 
 bool Listed(const CGraphicObjectRecord& o) {
-    if (o.m_nKind == projectcheck::KIND_BUTTON) return true;
+    if (o.m_nKind == ObjectKind::Button) return true;
     // Paths and icons move on by themselves when their run ends.
     const auto e = actions::EffectOf(o.m_nAction);
-    return (o.m_nKind == projectcheck::KIND_PATH || o.m_nKind == projectcheck::KIND_ANI_ICON) &&
+    return (o.m_nKind == ObjectKind::Path || o.m_nKind == ObjectKind::AniIcon) &&
            (e == actions::Effect::PreviousScreen || e == actions::Effect::NextScreen ||
             e == actions::Effect::NamedScreen || e == actions::Effect::Quit);
 }
@@ -328,7 +328,7 @@ int main(int argc, char** argv) {
             std::string kind;
             const int target = TargetOf(doc, s, o, kind);
             if (target < 0) continue;
-            const bool atEnd = o.m_nKind != projectcheck::KIND_BUTTON;
+            const bool atEnd = o.m_nKind != ObjectKind::Button;
             moves.push_back({s, target, i, kind, atEnd, AnsiToUtf8(atEnd ? std::string() : o.m_strText)});
         }
     }
@@ -427,7 +427,7 @@ int main(int argc, char** argv) {
         for (const CGraphicObjectRecord& o : doc.m_listScreens[size_t(s)].m_listObjects) {
             if (!Listed(o)) continue;
             ++number;
-            if (o.m_nKind != projectcheck::KIND_BUTTON) continue;
+            if (o.m_nKind != ObjectKind::Button) continue;
             const Rect& r = o.m_rcBounds;
             const int left = std::min(r.left, r.right), top = std::min(r.top, r.bottom);
             page << "<div class=\"hot\" style=\"left:" << int(left * f) << "px;top:" << int(top * f)
@@ -481,7 +481,7 @@ int main(int argc, char** argv) {
             if (!Listed(o)) continue;
             cards << "<li data-object=\"" << i << "\"><b>" << ObjectName(o) << "</b> <span class=\"what\">"
                   << ActionWords(doc, s, o) << "</span>";
-            if (o.m_nKind == projectcheck::KIND_BUTTON && o.m_nPopupID != -1)
+            if (o.m_nKind == ObjectKind::Button && o.m_nPopupID != -1)
                 cards << " <span class=\"tag\">pop-up " << o.m_nPopupID << "</span>";
             for (size_t k = 0; k < findings[s].size(); ++k) {
                 const auto* f = findings[s][k];

@@ -214,7 +214,7 @@ bool AppendFrame(std::vector<uint8_t>& out, uint32_t& sequence, int index, int f
 
 // The button `id` of the screen, or null with `error` set.
 CControlButton* ButtonById(const CViewObject& screen, int id, long index, std::string& error) {
-    CGraphicObject* object = FindObjectByID(screen, id);
+    CGraphicObject* object = screen.FindObjectByID(id);
     CControlButton* button = AsButton(object);
     if (!button)
         error = "screen " + std::to_string(index) + " has " + (object ? "no button with id " : "no object with id ") +
@@ -236,7 +236,7 @@ bool ApplyButtonState(CViewObject& screen, HWND wnd, const RenderArgs& look, lon
     button->SetState(wnd, look.state == RenderState::Pressed ? 3 : 2, FALSE);
     const bool popupNow = look.state == RenderState::Popup || button->m_nPopupDelay == 0;
     if (popupNow && button->m_nPopupID != -1) {
-        CGraphicObject* popup = FindObjectByID(screen, button->m_nPopupID);
+        CGraphicObject* popup = screen.FindObjectByID(button->m_nPopupID);
         if (!popup && look.state == RenderState::Popup) {
             error = "the pop-up " + std::to_string(button->m_nPopupID) + " of button " + std::to_string(look.stateId) +
                     " names no object of the screen";
@@ -252,7 +252,7 @@ bool ApplyButtonState(CViewObject& screen, HWND wnd, const RenderArgs& look, lon
 bool ApplyWindowShape(const CViewObject& screen, Picture& picture, std::string& error) {
     if (screen.m_nShape != 1) return true;
     const RECT client{0, 0, picture.w, picture.h};
-    const UniqueRgn region = BuildWindowRegion(screen, client);
+    const UniqueRgn region = screen.BuildWindowRegion(client);
     if (!region) return true;  // no region part: the window stays a rectangle
     WindowDC screenDC(nullptr);
     UniqueDC mem(CreateCompatibleDC(screenDC.get()));

@@ -79,10 +79,10 @@ inline uint64_t PathDigest(uint64_t index) {
 
 constexpr int kPaths = 3000;
 
-// Digests of paths 0 .. kPaths-1, and the digest of them all.
-inline uint64_t TableDigest(std::vector<uint64_t>* perPath = nullptr) {
+// Digests of paths 0 .. paths-1, and the digest of them all.
+inline uint64_t TableDigest(std::vector<uint64_t>* perPath = nullptr, int paths = kPaths) {
     Digest all;
-    for (int i = 0; i < kPaths; ++i) {
+    for (int i = 0; i < paths; ++i) {
         const uint64_t d = PathDigest(uint64_t(i));
         if (perPath) perPath->push_back(d);
         all.AddValue(d);

@@ -11,6 +11,9 @@ import tempfile
 import unittest
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
+from run_scenarios import start_display  # noqa: E402
+
 TOOLS = None
 
 
@@ -46,16 +49,37 @@ wine() {{
         if not have_player:
             preamble += 'vdxdisc() { echo "skipped: vdxdisc has no player to put on the disc"; }\n'
         script = preamble + "\n".join(blocks)
-        with tempfile.TemporaryDirectory(prefix="tutorial_") as d:
-            r = subprocess.run(["bash", "-c", script], cwd=d, capture_output=True, text=True, timeout=600)
-            self.assertEqual(r.returncode, 0, f"stdout:\n{r.stdout}\nstderr:\n{r.stderr}")
-            print(r.stdout, file=sys.stderr)
-            folder = os.path.join(d, "mydisc")
-            self.assertTrue(os.path.isfile(os.path.join(folder, "disc", "MYDISC.VDX")))
-            if "skipped: no Windows build of vdxrender.exe" not in r.stdout:
-                self.assertTrue(os.path.isfile(os.path.join(folder, "welcome.png")))
-            if "skipped: vdxdisc" not in r.stdout:
-                self.assertTrue(os.path.isfile(os.path.join(folder, "mydisc.iso")))
+        # One virtual display of the test's own for vdxrender and vdxmap (both draw through hidden windows), and
+        # vdxmap's Wine in the Windows build's prefix too.
+        env = dict(os.environ, AUTORUN_WINE=os.path.join(ROOT, "tests", "wine-run.sh"))
+        env.pop("DISPLAY", None)
+        saved = os.environ.pop("DISPLAY", None)
+        xvfb = start_display()
+        env["DISPLAY"] = os.environ.get("DISPLAY", "")
+        try:
+            with tempfile.TemporaryDirectory(prefix="tutorial_") as d:
+                r = subprocess.run(["bash", "-c", script], cwd=d, capture_output=True, text=True, timeout=600,
+                                   env=env)
+                self.check_result(r, d)
+        finally:
+            # Wine's processes of that prefix end before their display does.
+            subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=os.path.join(win_bin, "..", "wineprefix")),
+                           capture_output=True)
+            if xvfb:
+                xvfb.terminate()
+                xvfb.wait()
+            if saved is not None:
+                os.environ["DISPLAY"] = saved
+
+    def check_result(self, r, d):
+        self.assertEqual(r.returncode, 0, f"stdout:\n{r.stdout}\nstderr:\n{r.stderr}")
+        print(r.stdout, file=sys.stderr)
+        folder = os.path.join(d, "mydisc")
+        self.assertTrue(os.path.isfile(os.path.join(folder, "disc", "MYDISC.VDX")))
+        if "skipped: no Windows build of vdxrender.exe" not in r.stdout:
+            self.assertTrue(os.path.isfile(os.path.join(folder, "welcome.png")))
+        if "skipped: vdxdisc" not in r.stdout:
+            self.assertTrue(os.path.isfile(os.path.join(folder, "mydisc.iso")))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 // Prints the random-path table's digests (tests/core/spline_table.h) as computed by this build: on the main
 // thread and on a worker thread started as the animation workers are, whose entry sets the precision the
-// same way. The 32-bit and 64-bit programs' outputs must be the same, line for line.
+// same way (the table's first kWorkerPaths paths: the emulated machine computes slowly). The 32-bit and 64-bit
+// programs' outputs must be the same, line for line.
 //   spline_table.exe            one line per path ("INDEX DIGEST"), then "table DIGEST" and "worker DIGEST"
 #include <windows.h>
 
@@ -14,9 +15,11 @@
 
 namespace {
 
+constexpr int kWorkerPaths = 500;
+
 unsigned __stdcall Worker(void* result) {
     UseDoublePrecision();
-    *static_cast<uint64_t*>(result) = spline_table::TableDigest();
+    *static_cast<uint64_t*>(result) = spline_table::TableDigest(nullptr, kWorkerPaths);
     return 0;
 }
 
