@@ -10,6 +10,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Every bound is multiplied by AUTORUN_TIME_SCALE: the emulated 32-bit machine runs Wine several times slower.
+TIME_SCALE = float(os.environ.get("AUTORUN_TIME_SCALE", "1"))
 WINE_RUN = os.path.join(HERE, "..", "wine-run.sh")
 
 _MSGBOX = re.compile(r'trace:msgbox:MSGBOX_OnInit L"(.*)"\s*$')
@@ -78,7 +80,7 @@ class Run:
         self.started = time.monotonic()
 
     def wait_for_box(self, timeout=60):
-        deadline = time.monotonic() + timeout
+        deadline = time.monotonic() + timeout * TIME_SCALE
         fd = self.proc.stderr.fileno()
         while time.monotonic() < deadline:
             ready, _, _ = select.select([fd], [], [], 0.1)
@@ -95,7 +97,7 @@ class Run:
 
     def wait_exit(self, timeout=60):
         try:
-            return self.proc.wait(timeout)
+            return self.proc.wait(timeout * TIME_SCALE)
         except subprocess.TimeoutExpired:
             return None
 
@@ -109,9 +111,9 @@ class Run:
             for force in ([], ["/f"]):
                 # Output to nowhere, not a pipe: services Wine starts with a program would hold a pipe open.
                 subprocess.run([WINE_RUN, "taskkill", *force, "/im", "Autorun.exe"], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=120)
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=120 * TIME_SCALE)
                 try:
-                    self.proc.wait(20)
+                    self.proc.wait(20 * TIME_SCALE)
                     return
                 except subprocess.TimeoutExpired:
                     pass

@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player import Disc, Run  # noqa: E402
+from player import TIME_SCALE, Disc, Run  # noqa: E402
 
 ARGS = None
 
@@ -60,7 +60,7 @@ BLENDED_FADE = {
 
 def window_origin(name, timeout=60):
     """Screen position of the viewable top-level window called `name`, or None."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * TIME_SCALE
     while time.monotonic() < deadline:
         info = subprocess.run(["xwininfo", "-name", name], capture_output=True, text=True).stdout
         if "IsViewable" in info:
@@ -81,7 +81,7 @@ def screen_pixel(x, y):
 
 def shown_window_names(timeout=60, until=None):
     """Names of the viewable top-level windows on the display, once `until` (a name) is among them."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + timeout * TIME_SCALE
     names = set()
     while time.monotonic() < deadline:
         tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
@@ -234,7 +234,7 @@ class StartUp(unittest.TestCase):
                     origin = window_origin("Blend")
                     self.assertIsNotNone(origin, "the screen did not show")
                     # Once the fade is over the blend is the same everywhere: half way from #285078 to white.
-                    deadline, got = time.monotonic() + 30, None
+                    deadline, got = time.monotonic() + 30 * TIME_SCALE, None
                     while time.monotonic() < deadline:
                         got = screen_pixel(origin[0] + 70, origin[1] + 50)
                         if got and all(abs(a - b) <= 3 for a, b in zip(got, (0x94, 0xA8, 0xBC))):
@@ -263,7 +263,7 @@ class StartUp(unittest.TestCase):
             info = subprocess.run(["xwininfo", "-name", "Blend"], capture_output=True, text=True).stdout
             size = (int(re.search(r"Width:\s+(\d+)", info).group(1)), int(re.search(r"Height:\s+(\d+)", info).group(1)))
             self.assertEqual(size, (160, 100))
-            deadline = time.monotonic() + 30
+            deadline = time.monotonic() + 30 * TIME_SCALE
             while time.monotonic() < deadline and screen_pixel(origin[0] + 70, origin[1] + 50) == (0x28, 0x50, 0x78):
                 time.sleep(0.3)
             time.sleep(2)  # the fade's last steps

@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
 from run_scenarios import start_display  # noqa: E402
 
 TOOLS = None
+WIN_BIN = None
 
 
 def tutorial_blocks():
@@ -30,12 +31,12 @@ class Tutorial(unittest.TestCase):
     def test_the_tutorial_runs_as_written(self):
         blocks = tutorial_blocks()
         self.assertGreaterEqual(len(blocks), 3)
-        win_bin = os.path.normpath(os.path.join(TOOLS, "..", "..", "win64", "bin"))
+        win_bin = WIN_BIN
         players = os.environ.get("AUTORUN_PLAYERS", "")
         have_player = bool(players and os.path.exists(os.path.join(players, "win64", "Autorun.exe"))) or \
             os.path.exists(os.path.join(win_bin, "Autorun.exe"))
         # Stand-ins for what this machine cannot run; the commands themselves stay as the README writes them.
-        # Wine runs in the Windows build's own prefix (tests/wine-run.sh), never the user's.
+        # Wine runs in a prefix of the Windows build (tests/wine-run.sh), never the user's.
         preamble = f"""set -euo pipefail
 export PATH="{TOOLS}:$PATH"
 for t in vdxmap; do  # written by another change; the step is skipped until it exists
@@ -49,9 +50,11 @@ wine() {{
         if not have_player:
             preamble += 'vdxdisc() { echo "skipped: vdxdisc has no player to put on the disc"; }\n'
         script = preamble + "\n".join(blocks)
-        # One virtual display of the test's own for vdxrender and vdxmap (both draw through hidden windows), and
-        # vdxmap's Wine in the Windows build's prefix too.
-        env = dict(os.environ, AUTORUN_WINE=os.path.join(ROOT, "tests", "wine-run.sh"))
+        # One virtual display of the test's own for vdxrender and vdxmap (both draw through hidden windows).
+        # A Wine prefix of its own: the tree's other suites run side by side in theirs, on other displays.
+        prefix = os.path.join(win_bin, "..", "wineprefix-tutorial")
+        env = dict(os.environ, AUTORUN_WINE=os.path.join(ROOT, "tests", "wine-run.sh"), AUTORUN_WINEPREFIX=prefix,
+                   AUTORUN_VDXRENDER=os.path.join(win_bin, "vdxrender.exe"))
         env.pop("DISPLAY", None)
         saved = os.environ.pop("DISPLAY", None)
         xvfb = start_display()
@@ -63,7 +66,7 @@ wine() {{
                 self.check_result(r, d)
         finally:
             # Wine's processes of that prefix end before their display does.
-            subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=os.path.join(win_bin, "..", "wineprefix")),
+            subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=prefix),
                            capture_output=True)
             if xvfb:
                 xvfb.terminate()
@@ -85,6 +88,8 @@ wine() {{
 if __name__ == "__main__":
     ap = argparse.ArgumentParser()
     ap.add_argument("--tools", required=True)
+    ap.add_argument("--win-bin", help="the 64-bit Windows build's bin folder (vdxrender.exe, Autorun.exe)")
     args, rest = ap.parse_known_args()
     TOOLS = os.path.abspath(args.tools)
+    WIN_BIN = os.path.abspath(args.win_bin or os.path.join(TOOLS, "..", "..", "win64", "bin"))
     unittest.main(argv=[sys.argv[0]] + rest)

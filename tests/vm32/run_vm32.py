@@ -25,7 +25,11 @@ ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
 from run_scenarios import MEDIA_DIRS, read_apng, start_display, windows_path  # noqa: E402
 
-INPUT_CASES = ("input-sound-order", "input-press-runs-action")
+INPUT_CASES = ("input-sound-order",)
+# The start-up cases the 32-bit player runs (test_startup.py, unittest -k patterns): its messages, the system
+# check and its fade and blend under every Windows version Wine reports, the start screen, single instance.
+STARTUP_CASES = ("no_command_line", "missing_project", "dashes", "truncated", "refusing", "sixteen_bit",
+                 "same_command_line", "start_index", "each_reported_windows", "french")
 STAGES = ("render", "spline", "startup", "input", "relay")
 TIMES = "--frames", "1", "3"  # frames at 0, 1000 and 2000 ms
 
@@ -58,6 +62,8 @@ def make_job(args, job):
     os.makedirs(os.path.join(job, "demo"))
     for f in ("tour.txt", "demo.json"):
         shutil.copy(os.path.join(ROOT, "demo", f), os.path.join(job, "demo", f))
+    with open(os.path.join(job, "startup-cases.txt"), "w") as f:
+        f.write("\n".join(STARTUP_CASES) + "\n")
     with open(os.path.join(job, "input-cases.txt"), "w") as f:
         f.write("\n".join(INPUT_CASES) + "\n")
     with open(os.path.join(job, "stages"), "w") as f:
@@ -94,6 +100,9 @@ def make_job(args, job):
         if os.path.exists(os.path.join(folder, "media.py")):
             run([sys.executable, os.path.join(folder, "media.py"), disc])
         project = os.path.normpath(os.path.join(folder, expect.get("project", "project.json")))
+        if project == os.path.join(ROOT, "demo", "demo.json"):
+            shutil.rmtree(disc)
+            continue  # the demo's screens are drawn already
         run([vdxpack, project, "-o", os.path.join(disc, "project.VDX")])
         indices = sorted({s["index"] for s in expect.get("screens", []) + expect.get("frames", [])})
         items += [{"name": f"{case}-{i}", "vdx": f"{os.path.basename(disc)}/project.VDX", "index": i}

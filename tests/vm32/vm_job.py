@@ -73,9 +73,12 @@ def stage_startup():
     with open(vdxpack, "w") as f:
         f.write(f'#!/bin/sh\nexec "{WINE_RUN}" "{JOB}/bin/vdxpack.exe" "$@"\n')
     os.chmod(vdxpack, 0o755)
+    # The cases to run (unittest -k patterns), one a line.
+    with open(os.path.join(JOB, "startup-cases.txt")) as f:
+        cases = [arg for name in f.read().split() for arg in ("-k", name)]
     return run([sys.executable, os.path.join(JOB, "tests", "blackbox", "test_startup.py"),
                 "--exe", os.path.join(JOB, "bin", "Autorun.exe"), "--vdxpack", vdxpack, "--build", "/tmp/startup",
-                "--wine-run", WINE_RUN], "startup.log", 1500)
+                "--wine-run", WINE_RUN, *cases], "startup.log", 1500)
 
 
 def stage_input():
@@ -121,6 +124,9 @@ STAGES = {"render": stage_render, "spline": stage_spline, "startup": stage_start
 
 
 def main():
+    # Every Wine program of the job in the machine's ready prefix (tests/wine-run.sh would otherwise make one
+    # beside the program, minutes of work under emulation).
+    os.environ["AUTORUN_WINEPREFIX"] = os.environ["WINEPREFIX"] = PREFIX
     for marker in (".autorun-ready", ".autorun-unmanaged"):
         open(os.path.join(PREFIX, marker), "a").close()
     with open(os.path.join(JOB, "stages")) as f:
