@@ -21,6 +21,19 @@ int64_t TruncSat(double v, int64_t lo = std::numeric_limits<int32_t>::min(),
     return static_cast<int64_t>(v);
 }
 
+// A single-precision result rounded to single precision, as SSE rounds each operation. The 32-bit programs
+// compute on the x87 unit, which keeps a float expression's intermediates (and conversions) at the unit's 53-bit
+// precision unless they are stored: a band would then end a pixel elsewhere or take the next colour. Rounding
+// each +, -, *, / of two floats from 53 bits to 24 gives the single-precision result exactly.
+inline float F(float v) {
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+    volatile float stored = v;
+    return stored;
+#else
+    return v;
+#endif
+}
+
 // Float to integer for insets and wrapped colours, wide enough never to saturate in practice.
 int64_t Inset(float v) {
     return TruncSat(v, std::numeric_limits<int64_t>::min() / 4, std::numeric_limits<int64_t>::max() / 4);
@@ -120,10 +133,10 @@ int64_t Slant(int32_t angle, int64_t height) {
 float BandStep(const BandGeometry& g, int32_t steps) {
     const int64_t width = g.outer.right - g.outer.left;
     const int64_t height = g.outer.bottom - g.outer.top;
-    if (g.angle == 0) return static_cast<float>(width) * 0.5f / static_cast<float>(steps);
-    if (g.angle == 90 || g.angle == -90) return static_cast<float>(height) * 0.5f / static_cast<float>(steps);
-    return (static_cast<float>(std::llabs(g.slant) / 2) + static_cast<float>(width) * 0.5f) /
-           static_cast<float>(steps);
+    const float n = F(static_cast<float>(steps));
+    if (g.angle == 0) return F(F(F(static_cast<float>(width)) * 0.5f) / n);
+    if (g.angle == 90 || g.angle == -90) return F(F(F(static_cast<float>(height)) * 0.5f) / n);
+    return F(F(F(static_cast<float>(std::llabs(g.slant) / 2)) + F(F(static_cast<float>(width)) * 0.5f)) / n);
 }
 
 int64_t CentreOffset(int32_t percent, int64_t size) {
@@ -170,26 +183,27 @@ void TraceObjectGradient(const GradientParams& g, int32_t w, int32_t h, const Gr
     float step;
     if (geo.radial) {
         const int64_t side = std::min(geo.outer.right - geo.outer.left, geo.outer.bottom - geo.outer.top);
-        step = static_cast<float>(side) * 0.5f / static_cast<float>(N);
+        step = F(F(F(static_cast<float>(side)) * 0.5f) / F(static_cast<float>(N)));
     } else {
         step = BandStep(geo, N);
     }
 
     const uint32_t to = g.m_crGradientTo, from = g.m_crGradientFrom;
+    const float n = F(static_cast<float>(N));
     const float delta[3] = {
-        static_cast<float>(Channel(from, 0) - Channel(to, 0)) / static_cast<float>(N),
-        static_cast<float>(Channel(from, 8) - Channel(to, 8)) / static_cast<float>(N),
-        static_cast<float>(Channel(from, 16) - Channel(to, 16)) / static_cast<float>(N),
+        F(F(static_cast<float>(Channel(from, 0) - Channel(to, 0))) / n),
+        F(F(static_cast<float>(Channel(from, 8) - Channel(to, 8))) / n),
+        F(F(static_cast<float>(Channel(from, 16) - Channel(to, 16))) / n),
     };
-    const float k = static_cast<float>(g.m_nGradientRange * 0.01);
+    const float k = F(static_cast<float>(g.m_nGradientRange * 0.01));
     // Band j >= 1 lies (2j - 3) * k of a delta away from To (band 1 slightly beyond To, away from From),
     // clamped to 0..255 per channel.
     auto bandColor = [&](int64_t j) {
         if (j == 0) return to;
-        const float f = static_cast<float>(2 * (j - 1) - 1) * k;
+        const float f = F(F(static_cast<float>(2 * (j - 1) - 1)) * k);
         int64_t c[3];
         for (int ch = 0; ch < 3; ++ch) {
-            const float v = static_cast<float>(Channel(to, 8 * ch)) + f * delta[ch];
+            const float v = F(F(static_cast<float>(Channel(to, 8 * ch))) + F(f * delta[ch]));
             c[ch] = TruncSat(v, 0, 255);
         }
         return MakeColor(c[0], c[1], c[2]);
@@ -200,7 +214,7 @@ void TraceObjectGradient(const GradientParams& g, int32_t w, int32_t h, const Gr
     Rect64 band = geo.outer;
     int64_t runInset = Inset(u);
     for (int64_t i = 1; i < N; ++i) {
-        const float next = u + step;
+        const float next = F(u + step);
         if (next == u) break;  // the inset no longer grows: every later band has this area
         u = next;
         const int64_t n = Inset(u);
@@ -254,15 +268,16 @@ void TraceScreenGradient(const GradientParams& g, const GradientRect& client, co
     const float step = BandStep(stepGeo, N);
 
     const uint32_t to = g.m_crGradientTo, from = g.m_crGradientFrom;
-    const float k = static_cast<float>(g.m_nGradientRange * 0.01);
+    const float k = F(static_cast<float>(g.m_nGradientRange * 0.01));
     float inc[3], acc[3] = {0.0f, 0.0f, 0.0f};
     for (int ch = 0; ch < 3; ++ch)
-        inc[ch] = k * static_cast<float>(Channel(from, 8 * ch) - Channel(to, 8 * ch)) / static_cast<float>(N);
+        inc[ch] = F(F(k * F(static_cast<float>(Channel(from, 8 * ch) - Channel(to, 8 * ch)))) /
+                    F(static_cast<float>(N)));
 
     auto colorNow = [&] {
         int64_t c[3];
         for (int ch = 0; ch < 3; ++ch)  // only the low byte is used: the channels wrap
-            c[ch] = Inset(static_cast<float>(Channel(to, 8 * ch)) + acc[ch]);
+            c[ch] = Inset(F(F(static_cast<float>(Channel(to, 8 * ch))) + acc[ch]));
         return MakeColor(c[0], c[1], c[2]);
     };
     float u = 0.0f;
@@ -272,11 +287,11 @@ void TraceScreenGradient(const GradientParams& g, const GradientRect& client, co
     for (int64_t i = 1; i < N; ++i) {
         bool stuck = true;
         for (int ch = 0; ch < 3; ++ch) {
-            const float next = acc[ch] + inc[ch];
+            const float next = F(acc[ch] + inc[ch]);
             stuck = stuck && next == acc[ch];
             acc[ch] = next;
         }
-        const float next = u + step;
+        const float next = F(u + step);
         if (stuck && next == u) break;  // every later band would repeat this one exactly
         u = next;
         const int64_t n = Inset(u);

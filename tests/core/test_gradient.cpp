@@ -5,6 +5,7 @@
 
 #include "render/Blend.h"
 #include "render/Gradient.h"
+#include "tests/core/gradient_table.h"
 
 namespace {
 
@@ -192,6 +193,12 @@ TEST(SoftwareBlend, ShiftByEightPerChannel) {
         EXPECT_EQ(source[3], 0x5A);  // the fourth byte is the source's, untouched
         EXPECT_EQ(source[4], 1);     // beyond the pixel count nothing changes
     }
+}
+
+// Every band of 3000 random gradients as the 64-bit build plans them. On the x87 (the 32-bit builds) a float
+// expression kept its intermediates at 53 bits, and 349 of these plans had a band elsewhere or of another colour.
+TEST(GradientPlan, RandomTableIsTheSameOnEveryBuild) {
+    EXPECT_EQ(gradient_table::TableDigest(), 0x19e88fcc95c8bc58ull);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ def judge(args, job, items, out, ref, results):
         lines64 = open(p64).read().splitlines()
         diff = [i for i, (a, b) in enumerate(zip(lines32, lines64)) if a != b]
         check("vm32.spline", lines32 == lines64 and lines64[:1] == ["precision 53"],
-              f"{len(lines64) - 4} random paths, {len(diff) + abs(len(lines32) - len(lines64))} lines differ"
+              f"{len(lines64) - 5} random paths and 3000 gradients, {len(diff) + abs(len(lines32) - len(lines64))} lines differ"
               + (f" (first: {lines32[diff[0]]!r} against {lines64[diff[0]]!r})" if diff else ""))
     for name, log in (("startup", "startup.log"), ("input", "input.log")):
         if name in stages:
