@@ -76,6 +76,10 @@ run_ctest build/linux32
 stage "win64 build"
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 cmake --build build/win64 -j "$JOBS"
+stage "win32 build"
+# Before the Windows tests: the tutorial puts the 32-bit player on its disc, as vdxdisc does by default.
+configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
+cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table
 stage "win64 tests (Wine)"
 if [ -n "${DISPLAY:-}" ]; then
   run_ctest build/win64
@@ -83,9 +87,6 @@ else
   run_ctest build/win64 xvfb-run -a -s "-screen 0 1280x1024x24"
 fi
 
-stage "win32 build"
-configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
-cmake --build build/win32 -j "$JOBS"
 stage "win32 import audit"
 audit=(python3 tests/blackbox/check_imports.py --objdump i686-w64-mingw32-objdump --table tests/blackbox/imports.csv)
 for check in "95 build/win32/bin/Autorun.exe" "xp64 build/win32/bin/vdxrender.exe"; do
