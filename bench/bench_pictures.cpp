@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -113,7 +114,7 @@ int main() {
     std::printf("1024x768, median of %d runs (ms); ratios against the library's bare decode\n", kRuns);
     for (const auto& f : formats) {
         // The runs interleave floor and ours, so that a busy machine slows both alike.
-        std::vector<double> bare, ours, turn90, turn30;
+        std::vector<double> bare, ours, turn90, turn30, turn30Alone, writeFloor;
         for (int i = 0; i < kRuns; ++i) {
             auto t = std::chrono::steady_clock::now();
             {
@@ -132,13 +133,23 @@ int main() {
             (void)RotatePackedDib(decoded.dib.bytes(), 90, 0);
             turn90.push_back(ours.back() + Ms(t));
             t = std::chrono::steady_clock::now();
-            (void)RotatePackedDib(decoded.dib.bytes(), 30, 0);
-            turn30.push_back(ours.back() + Ms(t));
+            const PictureResult turned = RotatePackedDib(decoded.dib.bytes(), 30, 0);
+            turn30Alone.push_back(Ms(t));
+            turn30.push_back(ours.back() + turn30Alone.back());
+            // The turn's own floor: a fresh buffer of the turned picture's size, written once.
+            t = std::chrono::steady_clock::now();
+            {
+                std::vector<uint8_t> fresh(turned.dib.bytes().size());
+                std::memcpy(fresh.data(), turned.dib.bytes().data(), fresh.size());
+            }
+            writeFloor.push_back(Ms(t));
         }
         const double floor = Median(bare);
         std::printf("%-4s %7zu bytes  bare %6.2f  decode %6.2f (%.2fx)  +turn 90 %6.2f (%.2fx)  +turn 30 %6.2f (%.2fx)\n",
                     f.name, f.bytes.size(), floor, Median(ours), Median(ours) / floor, Median(turn90),
                     Median(turn90) / floor, Median(turn30), Median(turn30) / floor);
+        std::printf("     the 30 degree turn alone %6.2f, a fresh buffer of its output's size written once %6.2f (%.2fx)\n",
+                    Median(turn30Alone), Median(writeFloor), Median(turn30Alone) / Median(writeFloor));
     }
     return 0;
 }

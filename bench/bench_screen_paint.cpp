@@ -26,6 +26,7 @@
 
 #include "BenchCommon.h"
 #include "base/Handles.h"
+#include "document/FieldInfo.h"
 #include "objects/AutorunDoc.h"
 #include "objects/GraphicImage.h"
 #include "objects/ViewObject.h"
@@ -58,7 +59,7 @@ long UpdatePixels(HWND wnd) {
 // The first visible picture (kind 2) of the screen, or null.
 CGraphicObject* MovablePicture(const CViewObject& screen) {
     for (const auto& object : screen.m_listObjects)
-        if (object->m_nKind == 2 && object->m_bVisible && object->m_pPicture &&
+        if (object->m_nKind == ObjectKind::Drawn && object->m_bVisible && object->m_pPicture &&
             dynamic_cast<CGraphicImage*>(object.get()))
             return object.get();
     return nullptr;
@@ -238,11 +239,20 @@ int main(int argc, char** argv) {
                 GdiFlush();
             });
         const auto perObject = RoundRobin(repeats, each);
-        std::printf("  each object's drawing (ms):");
+        // The same with the object's kept images and font freed first: its share of a first paint.
+        std::vector<std::function<void()>> eachFresh;
+        for (auto& o : screen->m_listObjects)
+            eachFresh.push_back([&, object = o.get()] {
+                object->ReleasePaintCache();
+                if (object->m_bVisible) object->Draw(mem.get());
+                GdiFlush();
+            });
+        const auto perObjectFresh = RoundRobin(repeats, eachFresh);
+        std::printf("  each object's drawing, kept images / made afresh (ms):");
         for (size_t k = 0; k < perObject.size(); ++k) {
             const Rect& b = screen->m_listObjects[k]->m_rcBounds;
-            std::printf(" [%zu] kind %d %dx%d %.3f;", k, screen->m_listObjects[k]->m_nKind, b.right - b.left,
-                        b.bottom - b.top, perObject[k] * 1e3);
+            std::printf(" [%zu] kind %d %dx%d %.3f / %.3f;", k, int(screen->m_listObjects[k]->m_nKind),
+                        b.right - b.left, b.bottom - b.top, perObject[k] * 1e3, perObjectFresh[k] * 1e3);
         }
         std::printf("\n");
         if (CGraphicObject* moving = MovablePicture(*screen)) {

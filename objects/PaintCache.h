@@ -11,11 +11,13 @@
 // it (a screen's objects let theirs go when its window ends), on the same thread, with no worker running.
 //
 // A cache holds at most two bitmaps, their two masks and one font per object: on 95/98, where GDI room is
-// small, only what a screen shows is kept, and only while it shows.
+// small, only what a screen shows is kept, and only while it shows. Fonts alone outlive their screen, a few
+// of them (ShelvedFont below).
 #pragma once
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <type_traits>
 
@@ -61,21 +63,30 @@ private:
     std::string m_key;
 };
 
-// An object's font, made again when its description changes.
+// Fonts shared by every object that asks for the same description. The last kFontShelfSize fonts asked for
+// stay made after the objects using them let go, so that the next screen's buttons and texts, which mostly
+// use the fonts of the last one, find them made and their letters already formed by the system.
+using SharedFont = std::shared_ptr<const UniqueFont>;
+constexpr size_t kFontShelfSize = 8;
+// The font of `lf` (null inside when it cannot be made). Any thread; the font is freed when neither an object
+// nor the shelf holds it.
+SharedFont ShelvedFont(const LOGFONTA& lf);
+
+// An object's font, asked for again when its description changes.
 class CKeptFont {
 public:
     // The font of `lf`; null when it cannot be made.
     HFONT Use(const LOGFONTA& lf) {
         if (!m_font || std::memcmp(&lf, &m_lf, sizeof lf) != 0) {
-            m_font.reset(CreateFontIndirectA(&lf));
+            m_font = ShelvedFont(lf);
             m_lf = lf;
         }
-        return m_font.get();
+        return m_font->get();
     }
     void Reset() { m_font.reset(); }
 
 private:
-    UniqueFont m_font;
+    SharedFont m_font;
     LOGFONTA m_lf{};
 };
 

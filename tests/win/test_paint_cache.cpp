@@ -5,6 +5,10 @@
 #include "draw_canvas.h"
 #include "objects/ControlButton.h"
 #include "objects/GraphicText.h"
+#include "objects/PaintCache.h"
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -133,3 +137,33 @@ TEST(PaintCache, DrawingAfterAChangeShowsOnlyTheNewState) {
 }
 
 }  // namespace
+
+// Objects asking for the same font share one, and the last fonts asked for stay made after every object let go:
+// the next screen's buttons find their font and its letters ready.
+TEST(PaintCache, FontsAreSharedAndTheLastOnesOutliveTheirObjects) {
+    LOGFONTA lf{};
+    lf.lfHeight = -13;
+    std::strcpy(lf.lfFaceName, "Arial");
+    CKeptFont a, b;
+    const HFONT first = a.Use(lf);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(b.Use(lf), first);
+    a.Reset();
+    b.Reset();
+    EXPECT_EQ(a.Use(lf), first);  // kept on the shelf
+    LOGFONTA other = lf;
+    other.lfWeight = FW_BOLD;
+    EXPECT_NE(b.Use(other), first);
+    // Once as many other fonts were asked for as the shelf holds, an unused one is made afresh: fonts of past
+    // screens do not pile up.
+    a.Reset();
+    b.Reset();
+    const std::weak_ptr<const UniqueFont> kept = ShelvedFont(lf);
+    EXPECT_FALSE(kept.expired()) << "the shelf holds the last fonts asked for";
+    for (int size = 1; size <= int(kFontShelfSize); ++size) {
+        LOGFONTA each = lf;
+        each.lfHeight = -100 - size;
+        ShelvedFont(each);
+    }
+    EXPECT_TRUE(kept.expired());
+}
