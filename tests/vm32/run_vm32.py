@@ -200,20 +200,22 @@ def judge(args, job, items, out, ref, results):
             if stages[name][1] != 0:
                 print(text[-6000:], flush=True)
     if "relay" in stages:
-        calls = {}
+        calls, header = {}, ""
         path = os.path.join(out, "relay-calls.txt")
         if os.path.exists(path):
             for line in open(path):
+                if line.startswith("#"):
+                    header = line[1:].strip()
+                    continue
                 name, n = line.rsplit(None, 1)
                 calls[name] = int(n)
         allowed = allowed_wide_functions()
         wide = sorted(n for n in calls if n.split(".")[-1].endswith("W") and n.split(".")[-1] not in allowed)
         check("vm32.relay.traced", len(calls) > 20 and stages["relay"][1] == 0,
-              f"{len(calls)} functions traced during the tour under Windows 95")
-        # Reported, not judged yet: the trace also holds calls that Wine's own modules make (the filter to the
-        # player's module did not take), so a wide name here is a lead to read, not a finding.
-        print(f"vm32.relay (not judged): {len(wide)} wide functions outside the allowed list in the trace: "
-              + ", ".join(wide), flush=True)
+              f"{len(calls)} functions called by the player during the tour under Windows 95 ({header})")
+        check("vm32.relay.wide", not wide, "every wide function the player called is one 95 implements" if not wide
+              else "wide functions 95 only stubs, not in docs/old-windows.md: " + ", ".join(
+                  f"{n} ({calls[n]}x)" for n in wide))
 
 
 def main():

@@ -90,6 +90,19 @@ def stage_input():
                 "--prefix", PREFIX, "--work", "/tmp/input", *cases], "input.log", 1500, env=env)
 
 
+def image_range(exe):
+    """The address range a 32-bit program occupies at its preferred base (where Wine maps a program)."""
+    with open(exe, "rb") as f:
+        head = f.read(4096)
+    pe = int.from_bytes(head[0x3C:0x40], "little")
+    if head[pe:pe + 4] != b"PE\0\0":
+        raise ValueError(f"{exe} is not a PE program")
+    opt = pe + 24
+    base = int.from_bytes(head[opt + 28:opt + 32], "little")
+    size = int.from_bytes(head[opt + 56:opt + 60], "little")
+    return base, base + size
+
+
 def stage_relay():
     """The demo's tour under Windows 95 with every call the player makes into the system traced."""
     subprocess.run([WINE_RUN, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayFromInclude", "/d",
@@ -103,17 +116,29 @@ def stage_relay():
               os.path.join(JOB, "demo", "demo.json"), "--script", script, "--prefix", PREFIX, "--wine-run", WINE_RUN,
               "--shots", os.path.join(OUT, "tour"), "--keep-trace", os.path.join("/tmp", "relay.log")],
              "relay-tour.log", 1500)
-    # Only the calls, one line each: the whole trace holds every argument and return value.
-    calls = {}
+    # Only the calls the player itself makes (the return address inside its image: Wine's own modules call
+    # each other through the same relay), one line each with their count; the whole trace holds every
+    # argument and return value.
+    low, high = image_range(os.path.join(disc, "Autorun.exe"))
+    calls, others = {}, 0
     if os.path.exists("/tmp/relay.log"):
         with open("/tmp/relay.log", "rb") as f:
             for line in f:
                 i = line.find(b":Call ")
                 if i < 0:
                     continue
+                r = line.rfind(b" ret=")
+                try:
+                    ret = int(line[r + 5:].strip(), 16) if r > 0 else -1
+                except ValueError:
+                    ret = -1
+                if not low <= ret < high:
+                    others += 1
+                    continue
                 name = line[i + 6:line.find(b"(", i)].decode("ascii", "replace")
                 calls[name] = calls.get(name, 0) + 1
     with open(os.path.join(OUT, "relay-calls.txt"), "w") as f:
+        f.write(f"# image {low:08x}-{high:08x}, {others} calls from other modules left out\n")
         for name, n in sorted(calls.items()):
             f.write(f"{name} {n}\n")
     return rc
