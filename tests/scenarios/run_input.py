@@ -361,6 +361,13 @@ class Session:
             self.trace_file.close()
         self.proc = None
 
+    def output_tail(self, lines=8):
+        """The last lines the player and Wine wrote, for a failure's message (empty when there were none)."""
+        self.trace_file.flush()
+        with open(self.trace_path, encoding="utf-8", errors="replace") as f:
+            tail = f.read().splitlines()[-lines:]
+        return "; its last output: " + " | ".join(tail) if tail else "; it wrote nothing"
+
     # --- windows ----------------------------------------------------------------------------------------
     def shown(self, name):
         """X ids of the viewable windows whose caption is `name`."""
@@ -405,7 +412,8 @@ class Session:
                 raise Failure(f"screen \"{name}\" did not show within {timeout:.0f}s "
                               f"(showing: {s[0] if s else 'none or several'})")
             if self.proc and self.proc.poll() is not None:
-                raise Failure(f"the player ended (exit code {self.proc.returncode}) before screen \"{name}\" showed")
+                raise Failure(f"the player ended (exit code {self.proc.returncode}) before screen \"{name}\" showed"
+                              + self.output_tail())
             time.sleep(0.1)
 
     def at(self, x, y):

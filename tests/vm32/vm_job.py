@@ -13,6 +13,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 JOB = "/job"
@@ -30,8 +31,13 @@ def windows(path):
     return "Z:" + path.replace("/", "\\")
 
 
+STAGE_LOG = threading.Lock()
+# Stages that run beside the start-up cases (on a second thread) when both are asked for.
+BESIDE_STARTUP = ("render", "spline")
+
+
 def log_stage(name, started, rc):
-    with open(os.path.join(OUT, "stages.txt"), "a") as f:
+    with STAGE_LOG, open(os.path.join(OUT, "stages.txt"), "a") as f:
         f.write(f"{name} {uptime() - started:.1f} {rc}\n")
 
 
@@ -156,8 +162,29 @@ def main():
         open(os.path.join(PREFIX, marker), "a").close()
     with open(os.path.join(JOB, "stages")) as f:
         stages = f.read().split()
+    # The drawing stages use no screen and no input: they run beside the start-up cases, which mostly wait on
+    # the emulated player, on the machine's second processor.
+    beside = [name for name in BESIDE_STARTUP if name in stages] if "startup" in stages else []
     worst = 0
     for name in stages:
+        if name in beside:
+            continue
+        side_codes = []
+        side = threading.Thread(target=lambda: side_codes.extend(run_stages(beside))) if name == "startup" else None
+        if side:
+            side.start()
+        codes = run_stages([name])
+        if side:
+            side.join()
+        worst = max([worst, *codes, *side_codes])
+        subprocess.run(["wineserver", "-k"], capture_output=True)
+    return 1 if worst else 0
+
+
+def run_stages(names):
+    """Runs the stages one after the other; their exit codes."""
+    codes = []
+    for name in names:
         started = uptime()
         try:
             rc = STAGES[name]()
@@ -166,9 +193,8 @@ def main():
                 f.write(f"!! {type(e).__name__}: {e}\n")
             rc = 99
         log_stage(name, started, rc)
-        worst = max(worst, rc)
-        subprocess.run(["wineserver", "-k"], capture_output=True)
-    return 1 if worst else 0
+        codes.append(rc)
+    return codes
 
 
 if __name__ == "__main__":
