@@ -97,13 +97,14 @@ def shown_window_names(timeout=60, until=None):
 
 
 def wine_version(value):
-    """Makes the test prefix report another Windows version (Wine's own setting)."""
+    """Makes the test prefix report another Windows version to the player (Wine's own setting, for Autorun.exe
+    only: other programs of the prefix, which may run meanwhile, keep theirs)."""
     env = dict(os.environ, WINEDEBUG="-all")
+    key = "HKCU\\Software\\Wine\\AppDefaults\\Autorun.exe"
     if value is None:
-        subprocess.run([ARGS.wine_run, "reg", "delete", "HKCU\\Software\\Wine", "/v", "Version", "/f"],
-                       env=env, capture_output=True)
+        subprocess.run([ARGS.wine_run, "reg", "delete", key, "/v", "Version", "/f"], env=env, capture_output=True)
     else:
-        subprocess.run([ARGS.wine_run, "reg", "add", "HKCU\\Software\\Wine", "/v", "Version", "/d", value, "/f"],
+        subprocess.run([ARGS.wine_run, "reg", "add", key, "/v", "Version", "/d", value, "/f"],
                        env=env, capture_output=True, check=True)
 
 

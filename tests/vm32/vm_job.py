@@ -10,6 +10,7 @@ programs of the job folder over the checks that run_vm32.py prepared, each stage
   /job/stages            the stages to run, one a line (render, spline, startup, input, relay)"""
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -96,17 +97,59 @@ def stage_input():
                 "--prefix", PREFIX, "--work", "/tmp/input", *cases], "input.log", 1500, env=env)
 
 
-def image_range(exe):
-    """The address range a 32-bit program occupies at its preferred base (where Wine maps a program)."""
+def image_layout(exe):
+    """(base, end, entry): the address range a program occupies at its preferred base, where Wine maps a
+    program, and its entry point."""
     with open(exe, "rb") as f:
         head = f.read(4096)
     pe = int.from_bytes(head[0x3C:0x40], "little")
     if head[pe:pe + 4] != b"PE\0\0":
         raise ValueError(f"{exe} is not a PE program")
     opt = pe + 24
-    base = int.from_bytes(head[opt + 28:opt + 32], "little")
+    entry = int.from_bytes(head[opt + 16:opt + 20], "little")
+    wide = int.from_bytes(head[opt:opt + 2], "little") == 0x20B  # a 64-bit program's base has eight bytes
+    base = int.from_bytes(head[opt + 24:opt + 32] if wide else head[opt + 28:opt + 32], "little")
     size = int.from_bytes(head[opt + 56:opt + 60], "little")
-    return base, base + size
+    return base, base + size, base + entry
+
+
+TRACE_LINE = re.compile(rb"^([0-9a-fA-F]+):[0-9a-fA-F]+:(.*)$")
+
+
+def player_calls(trace, exe):
+    """{function: count} of the calls the player itself makes in a +pid,+relay trace, and how many calls were
+    left out: every Wine program traced at once (explorer, services) has its own image at the same address, so
+    the player's process is the one whose first thread starts at the player's entry point, and of its calls
+    only those returning into its image are its own (its DLLs call each other through the same relay)."""
+    low, high, entry = image_layout(exe)
+    players = set()
+    with open(trace, "rb") as f:
+        for line in f:
+            m = TRACE_LINE.match(line)
+            if m and m.group(2).startswith(b"Starting thread proc "):
+                try:
+                    if int(m.group(2).split()[3], 16) == entry:
+                        players.add(m.group(1))
+                except (IndexError, ValueError):
+                    pass
+    calls, others = {}, 0
+    with open(trace, "rb") as f:
+        for line in f:
+            m = TRACE_LINE.match(line)
+            if not m or not m.group(2).startswith(b"Call "):
+                continue
+            rest = m.group(2)
+            r = rest.rfind(b" ret=")
+            try:
+                ret = int(rest[r + 5:].strip(), 16) if r > 0 else -1
+            except ValueError:
+                ret = -1
+            if m.group(1) not in players or not low <= ret < high:
+                others += 1
+                continue
+            name = rest[5:rest.find(b"(")].decode("ascii", "replace")
+            calls[name] = calls.get(name, 0) + 1
+    return calls, others, (low, high, len(players))
 
 
 def stage_relay():
@@ -116,35 +159,19 @@ def stage_relay():
     disc = os.path.join(JOB, "discs", "demo")
     script = os.path.join("/tmp", "tour95.txt")
     with open(os.path.join(JOB, "demo", "tour.txt")) as f, open(script, "w") as g:
-        g.write("option version win95\noption trace +relay\n" + f.read())
+        g.write("option version win95\noption trace +pid,+relay\n" + f.read())
     rc = run([sys.executable, os.path.join(JOB, "tests", "scenarios", "run_input.py"), "--exe",
               os.path.join(disc, "Autorun.exe"), "--disc", disc, "--project", "DEMO.VDX", "--json",
               os.path.join(JOB, "demo", "demo.json"), "--script", script, "--prefix", PREFIX, "--wine-run", WINE_RUN,
               "--shots", os.path.join(OUT, "tour"), "--keep-trace", os.path.join("/tmp", "relay.log")],
              "relay-tour.log", 1500)
-    # Only the calls the player itself makes (the return address inside its image: Wine's own modules call
-    # each other through the same relay), one line each with their count; the whole trace holds every
-    # argument and return value.
-    low, high = image_range(os.path.join(disc, "Autorun.exe"))
-    calls, others = {}, 0
-    if os.path.exists("/tmp/relay.log"):
-        with open("/tmp/relay.log", "rb") as f:
-            for line in f:
-                i = line.find(b":Call ")
-                if i < 0:
-                    continue
-                r = line.rfind(b" ret=")
-                try:
-                    ret = int(line[r + 5:].strip(), 16) if r > 0 else -1
-                except ValueError:
-                    ret = -1
-                if not low <= ret < high:
-                    others += 1
-                    continue
-                name = line[i + 6:line.find(b"(", i)].decode("ascii", "replace")
-                calls[name] = calls.get(name, 0) + 1
+    # Only the calls the player itself makes, one line each with their count: the whole trace holds every
+    # program's calls with every argument and return value.
+    calls, others, (low, high, processes) = player_calls("/tmp/relay.log", os.path.join(disc, "Autorun.exe")) \
+        if os.path.exists("/tmp/relay.log") else ({}, 0, (0, 0, 0))
     with open(os.path.join(OUT, "relay-calls.txt"), "w") as f:
-        f.write(f"# image {low:08x}-{high:08x}, {others} calls from other modules left out\n")
+        f.write(f"# image {low:08x}-{high:08x}, {processes} player process(es), {others} calls of other programs "
+                f"and modules left out\n")
         for name, n in sorted(calls.items()):
             f.write(f"{name} {n}\n")
     return rc
