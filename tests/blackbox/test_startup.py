@@ -110,6 +110,7 @@ def wine_version(value):
 
 class StartUp(unittest.TestCase):
     def setUp(self):
+        self.started = time.monotonic()
         self.disc = Disc(ARGS.exe, ARGS.build)
         self.runs = []
 
@@ -117,6 +118,8 @@ class StartUp(unittest.TestCase):
         for r in self.runs:
             r.kill()
         self.disc.cleanup()
+        # Each case's time, for the emulated machine's budget.
+        print(f"[{time.monotonic() - self.started:.0f} s] ", end="", file=sys.stderr, flush=True)
 
     def start(self, *args, env=None):
         r = Run(self.disc, args, env=env)
