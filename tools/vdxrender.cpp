@@ -373,7 +373,9 @@ public:
         CViewObject* screen = LoadScreen(doc, error);
         if (!screen) return std::nullopt;
         // The opening's preparation always (animated icons show from the start); runs advanced only with a time.
-        AdvanceOpeningAnimations(*screen, m_wnd.get(), atMs);
+        // No window to invalidate: the frame is drawn whole, and each invalidation would be a round trip to
+        // the window system at every step of every run.
+        AdvanceOpeningAnimations(*screen, nullptr, atMs);
         if (!ApplyButtonState(*screen, m_wnd.get(), look, m_index, error)) return std::nullopt;
         Picture picture{int(m_size.cx), int(m_size.cy), std::vector<uint8_t>(size_t(m_size.cx) * size_t(m_size.cy) * 4)};
         {
