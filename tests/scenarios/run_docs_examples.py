@@ -30,9 +30,8 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     runner = run_scenarios.Runner(os.path.abspath(args.tools), os.path.abspath(args.wine_run), work)
-    xvfb = run_scenarios.start_display()
     failed = 0
-    try:
+    with run_scenarios.virtual_display():
         for name, doc, project in docs_examples.extract(ROOT):
             case = os.path.join(work, name)
             os.makedirs(case)
@@ -61,10 +60,6 @@ def main():
             for p in problems:
                 print(f"     {p}")
             failed += bool(problems)
-    finally:
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
     return 1 if failed else 0
 
 

@@ -17,6 +17,7 @@ import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+WITH_DISPLAY = os.path.join(HERE, "..", "..", "scripts", "lib", "with-display.sh")
 TOOLS = None
 
 
@@ -108,7 +109,7 @@ class VdxMap(unittest.TestCase):
         cls.vdxrender = os.path.join(TOOLS, "..", "..", "win64", "bin", "vdxrender.exe")
         missing = [what for what, ok in (("vdxrender.exe of build/win64", os.path.exists(cls.vdxrender)),
                                          ("wine", shutil.which("wine")), ("chromium", browser()),
-                                         ("xvfb-run", os.environ.get("DISPLAY") or shutil.which("xvfb-run")))
+                                         ("Xvfb", os.environ.get("DISPLAY") or shutil.which("Xvfb")))
                    if not ok]
         if missing:
             raise unittest.SkipTest("needs " + ", ".join(missing))
@@ -128,8 +129,8 @@ class VdxMap(unittest.TestCase):
         if not display:
             e.pop("DISPLAY", None)
             e.pop("WAYLAND_DISPLAY", None)
-        elif not e.get("DISPLAY"):
-            cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + cmd
+        else:
+            cmd = ["bash", WITH_DISPLAY] + cmd
         return subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=600, env=e)
 
     def test_the_page_in_a_browser_shows_every_screen_and_move(self):
