@@ -2,7 +2,6 @@
 """README "Make your own disc": its ```sh blocks run as written, in order, in an empty folder, with the native
 tools on PATH. vdxmap while this checkout does not build it, vdxrender.exe without a Windows build beside the native
 one, and vdxdisc without a player to put on the disc are skipped with a note; everything else must succeed."""
-import argparse
 import os
 import re
 import subprocess
@@ -13,6 +12,7 @@ import unittest
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
 from run_scenarios import virtual_display  # noqa: E402
+import tool_support  # noqa: E402
 
 TOOLS = None
 WIN_BIN = None
@@ -75,10 +75,7 @@ wine() {{
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tools", required=True)
-    ap.add_argument("--win-bin", help="the 64-bit Windows build's bin folder (vdxrender.exe, Autorun.exe)")
-    args, rest = ap.parse_known_args()
-    TOOLS = os.path.abspath(args.tools)
+    args, argv = tool_support.parse(("--win-bin", "the 64-bit Windows build's bin folder (vdxrender.exe, Autorun.exe)"))
+    TOOLS = tool_support.TOOLS
     WIN_BIN = os.path.abspath(args.win_bin or os.path.join(TOOLS, "..", "..", "win64", "bin"))
-    unittest.main(argv=[sys.argv[0]] + rest)
+    unittest.main(argv=argv)

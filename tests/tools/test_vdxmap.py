@@ -4,7 +4,6 @@ shows one picture per screen (each the size of its screen), has one arrow per mo
 move's ends and kind, marks the unreachable screen and shows every finding. Needs vdxrender.exe of the
 64-bit tree beside this build tree, Wine and Chromium; without them the test is skipped, saying which is
 missing."""
-import argparse
 import base64
 import html.parser
 import json
@@ -12,19 +11,14 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 
+import tool_support
+from tool_support import tool
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 WITH_DISPLAY = os.path.join(HERE, "..", "..", "scripts", "lib", "with-display.sh")
-TOOLS = None
-
-
-def tool(name):
-    return os.path.join(TOOLS, name)
-
-
 def browser():
     for name in ("chromium", "chromium-browser", "google-chrome"):
         path = shutil.which(name)
@@ -106,7 +100,7 @@ MOVES = {("0", "1", "next", "0", "0"), ("0", "2", "goto", "1", "0"), ("1", "0", 
 class VdxMap(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.vdxrender = os.path.join(TOOLS, "..", "..", "win64", "bin", "vdxrender.exe")
+        cls.vdxrender = os.path.join(tool_support.TOOLS, "..", "..", "win64", "bin", "vdxrender.exe")
         missing = [what for what, ok in (("vdxrender.exe of build/win64", os.path.exists(cls.vdxrender)),
                                          ("wine", shutil.which("wine")), ("chromium", browser()),
                                          ("Xvfb", os.environ.get("DISPLAY") or shutil.which("Xvfb")))
@@ -186,8 +180,4 @@ class VdxMap(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tools", required=True)
-    args, rest = ap.parse_known_args()
-    TOOLS = args.tools
-    unittest.main(argv=[sys.argv[0]] + rest)
+    tool_support.main()
