@@ -58,7 +58,7 @@ def make_job(args, job):
                     ignore=shutil.ignore_patterns("*.cpp", "CMakeLists.txt", "__pycache__"))
     # lib/with-display.sh: the display helper of wine-run.sh and run_scenarios.py, where they look for it.
     os.makedirs(os.path.join(job, "scripts", "lib"))
-    for f in ("tone_wav.py", "make_icon.py", os.path.join("lib", "with-display.sh")):
+    for f in ("tone_wav.py", "media_files.py", "make_icon.py", os.path.join("lib", "with-display.sh")):
         shutil.copy(os.path.join(ROOT, "scripts", f), os.path.join(job, "scripts", f))
     os.makedirs(os.path.join(job, "demo"))
     for f in ("tour.txt", "demo.json"):
