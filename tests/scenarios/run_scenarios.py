@@ -335,11 +335,17 @@ def virtual_display(own=False, wine_prefix=None):
             os.environ["DISPLAY"] = saved
 
 
-def main():
+def runner_arguments():
+    """The arguments the drawing runners share: --tools (vdxpack's and vdxrender's folder), --wine-run, --work."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--tools", required=True)
     ap.add_argument("--wine-run", default=os.path.join(HERE, "..", "wine-run.sh"))
     ap.add_argument("--work", default=None)
+    return ap
+
+
+def main():
+    ap = runner_arguments()
     ap.add_argument("cases", nargs="*")
     args = ap.parse_args()
     work = args.work or os.path.join(os.path.abspath(args.tools), "..", "scenarios")
