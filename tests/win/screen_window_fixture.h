@@ -44,8 +44,6 @@ inline CGraphicObjectRecord Spanning(ArchiveClass cls, int id, Rect bounds) {
     return r;
 }
 
-inline Rect ToRect(RECT r) { return Rect{r.left, r.top, r.right, r.bottom}; }
-
 // A picture object (type 7) without a file: placed and restored as pictures are.
 inline CGraphicObjectRecord Picture(int id, Rect bounds) { return Spanning(ArchiveClass::GraphicImage, id, bounds); }
 
