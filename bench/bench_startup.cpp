@@ -20,11 +20,9 @@ namespace {
 
 // Seconds from CreateProcess to the painted window, or a negative value after 30 s.
 double TimeToPaint(const std::string& commandLine) {
-    STARTUPINFOA si{sizeof si};
-    PROCESS_INFORMATION pi{};
-    std::string cmd = commandLine;
+    bench::Process process;  // ended at the return
     const double t0 = Seconds();
-    if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+    if (!process.Start(commandLine)) return -1;
     double result = -1;
     HDC screen = GetDC(nullptr);
     while (Seconds() - t0 < 30) {
@@ -38,10 +36,6 @@ double TimeToPaint(const std::string& commandLine) {
         Sleep(1);
     }
     ReleaseDC(nullptr, screen);
-    TerminateProcess(pi.hProcess, 0);
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
     return result;
 }
 

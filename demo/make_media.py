@@ -13,6 +13,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scripts"))
+import media_files  # noqa: E402
 import tone_wav  # noqa: E402
 
 MAGENTA = (255, 0, 255)
@@ -129,20 +130,15 @@ def write_midi(path):
     track = bytearray((0x00, 0xC0, 0x00))  # piano
     for note in (60, 64, 67, 72):
         track += bytes((0x00, 0x90, note, 96, 0x83, 0x60, 0x80, note, 0))
-    track += bytes((0x00, 0xFF, 0x2F, 0x00))
-    with open(path, "wb") as f:
-        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(track)) + track)
+    media_files.write_midi(path, track)
 
 
 def write_cursor(path):
     """32x32 monochrome arrow-like cursor with its hot spot at the tip."""
-    size = 32
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, 0, 0, 0, 0, 2)
-    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
     xor_rows, and_rows = [], []
-    for y in range(size - 1, -1, -1):
+    for y in range(31, -1, -1):  # bottom row first
         xor_bits, and_bits = 0, 0
-        for x in range(size):
+        for x in range(32):
             inside = x <= y // 2 + 1 and y < 24
             border = inside and (x == 0 or x == y // 2 + 1 or y == 23)
             bit = 1 << (31 - x)
@@ -150,12 +146,9 @@ def write_cursor(path):
                 and_bits |= bit  # transparent
             elif not border:
                 xor_bits |= bit  # white inside, black border
-        xor_rows.append(struct.pack(">I", xor_bits))
-        and_rows.append(struct.pack(">I", and_bits))
-    image = header + palette + b"".join(xor_rows) + b"".join(and_rows)
-    entry = struct.pack("<BBBBHHII", size, size, 2, 0, 0, 0, len(image), 6 + 16)
-    with open(path, "wb") as f:
-        f.write(struct.pack("<HHH", 0, 2, 1) + entry + image)
+        xor_rows.append(xor_bits)
+        and_rows.append(and_bits)
+    media_files.write_mono_cursor(path, xor_rows, and_rows, (0, 0))
 
 
 def main(disc):

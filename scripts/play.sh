@@ -63,7 +63,7 @@ python3 "$ROOT/tests/scenarios/run_input.py" --exe "$DISC_ABS/Autorun.exe" --dis
 # player's virtual clock (the same bytes on every run; the last frames show the ball's path ending).
 log "drawing the motion paths' first seconds: $SHOT_DIR/motion.png"
 # Wine is ended before the virtual display goes, so that none of its processes reports the lost display.
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '"$@"; rc=$?; WINEPREFIX=$AUTORUN_WINEPREFIX wineserver -k; exit $rc' _ \
+bash "$ROOT/scripts/lib/with-display.sh" --wine-prefix "$AUTORUN_WINEPREFIX" \
   "$WINE_RUN" "$ROOT/$WIN_BUILD/bin/vdxrender.exe" --frames 10 6 \
   "Z:$(tr / '\\' <<<"$DISC_ABS/DEMO.VDX")" 3 "Z:$(tr / '\\' <<<"$SHOT_ABS/motion.png")"
 log "screenshots: $SHOT_ABS/*.png (motion.png is animated); sound: $SHOT_ABS/tour.wav (play it with: aplay $SHOT_ABS/tour.wav)"

@@ -3,7 +3,8 @@
 #   native  portable core with ASan/UBSan: unit tests, command-line tool tests
 #   tsan    the animation engine's tests under ThreadSanitizer
 #   linux32 portable core tests built -m32 and run under qemu-i386 (32-bit size_t arithmetic)
-#   win64   the player and the Win32 tests, run under Wine (in an Xvfb display when none is set)
+#   win64   the player and the Win32 tests, run under Wine (in an Xvfb display when none is set:
+#           scripts/lib/with-display.sh)
 #   win32   the 32-bit player and tools: import audit, then run in an emulated 32-bit machine (tests/vm32/)
 #   fuzz    libFuzzer targets (clang), each run briefly
 # The emulated machine's image (scripts/vm32/build-image.sh, cached under the deps cache and rebuilt only when its
@@ -81,11 +82,7 @@ stage "win32 build"
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
 cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table
 stage "win64 tests (Wine)"
-if [ -n "${DISPLAY:-}" ]; then
-  run_ctest build/win64
-else
-  run_ctest build/win64 xvfb-run -a -s "-screen 0 1280x1024x24"
-fi
+run_ctest build/win64 bash scripts/lib/with-display.sh
 
 stage "win32 import audit"
 audit=(python3 tests/blackbox/check_imports.py --objdump i686-w64-mingw32-objdump --table tests/blackbox/imports.csv)

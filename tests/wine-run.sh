@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in a prefix of its own (never the user's), creating the prefix on
-# first use. Used by CTest as the cross-compiling emulator and by the black-box tests.
+# first use, in the current display or, without one, in a virtual display (scripts/lib/with-display.sh).
+# Used by CTest as the cross-compiling emulator and by the black-box tests.
 #   AUTORUN_WINEPREFIX  the prefix to use (default: wineprefix/ in the build tree of the program)
 set -euo pipefail
 exe=$1; shift
@@ -40,7 +41,6 @@ if [ ! -f "$WINEPREFIX/.autorun-unmanaged" ]; then
     fi
   ) 9>"$WINEPREFIX/.lock"
 fi
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" wine "$exe" "$@"
-fi
-exec wine "$exe" "$@"
+# Without a display, in a virtual one of its own. The helper lies at ../scripts/lib from this script, also in
+# the emulated machine's job folder (tests/vm32/run_vm32.py copies both).
+exec bash "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/with-display.sh" wine "$exe" "$@"

@@ -1,6 +1,7 @@
-// A table of random gradients (objects' and screens') and a digest of every figure they plan, so that builds
-// computing on different units (SSE, the x87) can be compared band for band. Used by the core tests and by
-// spline_table.exe (both Windows builds).
+// Gradient settings made in one call, for the core and Windows gradient tests; and a table of random gradients
+// (objects' and screens') with a digest of every figure they plan, so that builds computing on different units
+// (SSE, the x87) can be compared band for band. Used by the core tests, the Windows tests and spline_table.exe
+// (both Windows builds). Portable: no Windows header.
 #pragma once
 #include <cstdint>
 
@@ -8,6 +9,18 @@
 #include "tests/core/spline_table.h"
 
 namespace gradient_table {
+
+// Colours as 0x00BBGGRR (a COLORREF); the centre and the other settings keep their defaults.
+inline GradientParams Gradient(uint32_t from, uint32_t to, int type, int angle, int steps, int range = 50) {
+    GradientParams g;
+    g.m_crGradientFrom = from;
+    g.m_crGradientTo = to;
+    g.m_nGradientType = type;
+    g.m_nGradientAngle = angle;
+    g.m_nGradientSteps = steps;
+    g.m_nGradientRange = range;
+    return g;
+}
 
 constexpr int kGradients = 3000;
 

@@ -5,21 +5,10 @@
 #include <vector>
 
 #include "render/AniFile.h"
+#include "tests/core/ani_bytes.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-Bytes Chunk(const char* id, const Bytes& data) {
-    Bytes b(id, id + 4);
-    Put32(b, uint32_t(data.size()));
-    b.insert(b.end(), data.begin(), data.end());
-    if (data.size() & 1) b.push_back(0);
-    return b;
-}
 Bytes List(const char* type, const std::vector<Bytes>& subs) {
     Bytes data(type, type + 4);
     for (const Bytes& s : subs) data.insert(data.end(), s.begin(), s.end());

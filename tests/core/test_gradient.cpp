@@ -11,38 +11,29 @@ namespace {
 
 constexpr uint32_t Rgb(int r, int g, int b) { return static_cast<uint32_t>(r | (g << 8) | (b << 16)); }
 
-GradientParams Params(uint32_t from, uint32_t to, int type, int angle, int steps, int range = 50) {
-    GradientParams g;
-    g.m_crGradientFrom = from;
-    g.m_crGradientTo = to;
-    g.m_nGradientType = type;
-    g.m_nGradientAngle = angle;
-    g.m_nGradientSteps = steps;
-    g.m_nGradientRange = range;
-    return g;
-}
+using gradient_table::Gradient;
 
 GradientRect R(int l, int t, int r, int b) { return {l, t, r, b}; }
 
 TEST(GradientPlan, FlatAndEmptyFills) {
     // From == To: one rectangle one larger than the area (the null pen leaves off right and bottom).
-    auto flat = PlanObjectGradient(Params(Rgb(9, 8, 7), Rgb(9, 8, 7), 1, 0, 50), 30, 20);
+    auto flat = PlanObjectGradient(Gradient(Rgb(9, 8, 7), Rgb(9, 8, 7), 1, 0, 50), 30, 20);
     ASSERT_EQ(flat.size(), 1u);
     EXPECT_EQ(flat[0].shape, GradientShape::Rectangle);
     EXPECT_EQ(flat[0].rect, R(0, 0, 31, 21));
     EXPECT_EQ(flat[0].color, Rgb(9, 8, 7));
 
-    auto flatScreen = PlanScreenGradient(Params(Rgb(1, 2, 3), Rgb(1, 2, 3), 0, 0, 0), R(0, 0, 640, 480));
+    auto flatScreen = PlanScreenGradient(Gradient(Rgb(1, 2, 3), Rgb(1, 2, 3), 0, 0, 0), R(0, 0, 640, 480));
     ASSERT_EQ(flatScreen.size(), 1u);
     EXPECT_EQ(flatScreen[0].rect, R(0, 0, 641, 481));
 
     // No bands: an object keeps its To base, a screen paints nothing at all.
     for (int steps : {0, -3}) {
-        auto object = PlanObjectGradient(Params(Rgb(255, 0, 0), Rgb(0, 0, 255), 0, 0, steps), 30, 20);
+        auto object = PlanObjectGradient(Gradient(Rgb(255, 0, 0), Rgb(0, 0, 255), 0, 0, steps), 30, 20);
         ASSERT_EQ(object.size(), 1u) << steps;
         EXPECT_EQ(object[0].rect, R(0, 0, 31, 21));
         EXPECT_EQ(object[0].color, Rgb(0, 0, 255));
-        EXPECT_TRUE(PlanScreenGradient(Params(Rgb(255, 0, 0), Rgb(0, 0, 255), 0, 0, steps), R(0, 0, 64, 48)).empty());
+        EXPECT_TRUE(PlanScreenGradient(Gradient(Rgb(255, 0, 0), Rgb(0, 0, 255), 0, 0, steps), R(0, 0, 64, 48)).empty());
     }
 }
 
@@ -74,7 +65,7 @@ TEST(GradientPlan, BandGeometryPerKind) {
         {"slant -30", 0, -30, 2, 100, 60, 0, GradientShape::Polygon, {}, {{{0, 0}, {134, 0}, {100, 60}, {-34, 60}}}},
     };
     for (const auto& c : cases) {
-        auto plan = PlanObjectGradient(Params(Rgb(255, 255, 255), 0, c.type, c.angle, c.steps), c.w, c.h);
+        auto plan = PlanObjectGradient(Gradient(Rgb(255, 255, 255), 0, c.type, c.angle, c.steps), c.w, c.h);
         ASSERT_GT(plan.size(), c.band + 1) << c.name;
         EXPECT_EQ(plan[0].rect, R(0, 0, c.w + 1, c.h + 1)) << c.name;  // the To base first
         const GradientFigure& f = plan[c.band + 1];
@@ -89,7 +80,7 @@ TEST(GradientPlan, BandGeometryPerKind) {
 TEST(GradientPlan, ObjectColoursStartAtToAndClamp) {
     // From (250, 0, 100), To (0, 200, 100), range 100, 10 bands: deltas (25, -20, 0); band j >= 1 is
     // To + (2j - 3) * delta, clamped.
-    auto plan = PlanObjectGradient(Params(Rgb(250, 0, 100), Rgb(0, 200, 100), 0, 0, 10, 100), 400, 10);
+    auto plan = PlanObjectGradient(Gradient(Rgb(250, 0, 100), Rgb(0, 200, 100), 0, 0, 10, 100), 400, 10);
     ASSERT_EQ(plan.size(), 11u);
     EXPECT_EQ(plan[0].color, Rgb(0, 200, 100));      // base
     EXPECT_EQ(plan[1].color, Rgb(0, 200, 100));      // band 0: To exactly
@@ -99,37 +90,37 @@ TEST(GradientPlan, ObjectColoursStartAtToAndClamp) {
     EXPECT_EQ(plan[10].color, Rgb(255, 0, 100));     // band 9: 375 and -100 clamped
 
     // Defaults (range 50, 50 bands): the last band is 95 % of the way.
-    auto defaults = PlanObjectGradient(Params(Rgb(200, 0, 0), 0, 0, 0, 50), 400, 10);
+    auto defaults = PlanObjectGradient(Gradient(Rgb(200, 0, 0), 0, 0, 0, 50), 400, 10);
     ASSERT_EQ(defaults.size(), 51u);
     EXPECT_EQ(defaults.back().color, Rgb(190, 0, 0));
 }
 
 TEST(GradientPlan, ScreenColoursWrapAndStepFromTo) {
     // Range 200, 4 bands, red 0 -> 200: increments of 100, only the low byte is kept.
-    auto plan = PlanScreenGradient(Params(Rgb(200, 0, 0), Rgb(0, 0, 0), 0, 0, 4, 200), R(0, 0, 400, 300));
+    auto plan = PlanScreenGradient(Gradient(Rgb(200, 0, 0), Rgb(0, 0, 0), 0, 0, 4, 200), R(0, 0, 400, 300));
     ASSERT_EQ(plan.size(), 4u);
     const int reds[] = {0, 100, 200, 300 & 0xFF};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(plan[i].color, Rgb(reds[i], 0, 0)) << i;
     // Going down wraps too: 255 - 3 * 100 = -45 -> 211.
-    auto down = PlanScreenGradient(Params(Rgb(55, 0, 0), Rgb(255, 0, 0), 0, 0, 4, 200), R(0, 0, 400, 300));
+    auto down = PlanScreenGradient(Gradient(Rgb(55, 0, 0), Rgb(255, 0, 0), 0, 0, 4, 200), R(0, 0, 400, 300));
     EXPECT_EQ(down[3].color, Rgb(211, 0, 0));
     // Range 100: band i lies i / N of the way.
-    auto plain = PlanScreenGradient(Params(Rgb(0, 100, 0), Rgb(0, 0, 0), 0, 0, 10, 100), R(0, 0, 400, 300));
+    auto plain = PlanScreenGradient(Gradient(Rgb(0, 100, 0), Rgb(0, 0, 0), 0, 0, 10, 100), R(0, 0, 400, 300));
     EXPECT_EQ(plain[9].color, Rgb(0, 90, 0));
 }
 
 TEST(GradientPlan, ScreenOuterRectangle) {
     // Radial: radius to the farther right-hand corner (centre x <= 50) or left-hand corner, plus 5.
-    auto left = PlanScreenGradient(Params(Rgb(255, 255, 255), 0, 1, 0, 10), R(0, 0, 200, 100));
+    auto left = PlanScreenGradient(Gradient(Rgb(255, 255, 255), 0, 1, 0, 10), R(0, 0, 200, 100));
     EXPECT_EQ(left[0].shape, GradientShape::Ellipse);
     EXPECT_EQ(left[0].rect, R(100 - 116, 50 - 116, 100 + 116, 50 + 116));  // sqrt(100^2 + 50^2) = 111
-    GradientParams g = Params(Rgb(255, 255, 255), 0, 1, 0, 10);
+    GradientParams g = Gradient(Rgb(255, 255, 255), 0, 1, 0, 10);
     g.m_nGradientCenterX = 75;
     auto right = PlanScreenGradient(g, R(0, 0, 200, 100));
     EXPECT_EQ(right[0].rect, R(150 - 163, 50 - 163, 150 + 163, 50 + 163));  // sqrt(150^2 + 50^2) = 158
     // Bands: the outer rectangle is 5 larger than the window, and the band edges are only moved once
     // they are inside the window. Step 210 * 0.5 / 10 = 10.5.
-    auto bands = PlanScreenGradient(Params(Rgb(255, 255, 255), 0, 0, 0, 10), R(0, 0, 200, 100));
+    auto bands = PlanScreenGradient(Gradient(Rgb(255, 255, 255), 0, 0, 0, 10), R(0, 0, 200, 100));
     EXPECT_EQ(bands[0].rect, R(-5, -5, 205, 105));
     EXPECT_EQ(bands[1].rect, R(5, -5, 195, 105));
 }
@@ -137,7 +128,7 @@ TEST(GradientPlan, ScreenOuterRectangle) {
 TEST(GradientPlan, BandsThatCannotShowAreDropped) {
     // 4 bands over a width of 4 advance by 0.5: insets 0, 0, 1, 1. Bands 0 and 2 are painted over by
     // bands 1 and 3 of the same area and are left out.
-    auto plan = PlanObjectGradient(Params(Rgb(100, 0, 0), 0, 0, 0, 4, 100), 4, 2);
+    auto plan = PlanObjectGradient(Gradient(Rgb(100, 0, 0), 0, 0, 0, 4, 100), 4, 2);
     ASSERT_EQ(plan.size(), 3u);
     EXPECT_EQ(plan[1].rect, R(0, 0, 4, 2));
     EXPECT_EQ(plan[1].color, Rgb(0, 0, 0));   // band 1: -25 clamped
@@ -146,8 +137,8 @@ TEST(GradientPlan, BandsThatCannotShowAreDropped) {
 
     // A huge step count costs neither time nor memory in proportion to it, and ends at the right colour.
     const auto start = std::chrono::steady_clock::now();
-    auto object = PlanObjectGradient(Params(Rgb(200, 100, 0), Rgb(0, 0, 0), 1, 0, INT_MAX, 50), 60, 40);
-    auto screen = PlanScreenGradient(Params(Rgb(200, 100, 0), Rgb(0, 0, 0), 0, 45, INT_MAX, 300), R(0, 0, 60, 40));
+    auto object = PlanObjectGradient(Gradient(Rgb(200, 100, 0), Rgb(0, 0, 0), 1, 0, INT_MAX, 50), 60, 40);
+    auto screen = PlanScreenGradient(Gradient(Rgb(200, 100, 0), Rgb(0, 0, 0), 0, 45, INT_MAX, 300), R(0, 0, 60, 40));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     EXPECT_LE(object.size(), 22u);
     EXPECT_LE(screen.size(), 60u);
@@ -161,7 +152,7 @@ TEST(GradientPlan, WildParametersStayDefined) {
     // bounded list of figures.
     const int angles[] = {270, -270, 89, 450, INT_MAX, INT_MIN};
     for (int angle : angles) {
-        GradientParams g = Params(Rgb(1, 2, 3), Rgb(200, 100, 50), 0, angle, 7, INT_MAX);
+        GradientParams g = Gradient(Rgb(1, 2, 3), Rgb(200, 100, 50), 0, angle, 7, INT_MAX);
         g.m_nGradientCenterX = INT_MIN;
         g.m_nGradientCenterY = INT_MAX;
         EXPECT_LE(PlanObjectGradient(g, 300, 200).size(), 8u) << angle;

@@ -12,6 +12,8 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "..", "scripts"))
+import media_files  # noqa: E402
 import tones  # noqa: E402
 
 # Button pictures: the state is told by the colour (normal, highlighted, pressed), and the pop-up's.
@@ -30,22 +32,14 @@ def solid_bmp(path, w, h, colour):
 
 def midi_file(path):
     """Format 0, one track: middle C for half a second."""
-    events = bytes((0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00))
-    with open(path, "wb") as f:
-        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480) + b"MTrk" + struct.pack(">I", len(events)) + events)
+    media_files.write_midi(path, (0x00, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0))
 
 
 def cursor_file(path):
     """32x32 monochrome cursor, a filled square, hot spot at its centre."""
-    size = 32
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, 0, 0, 0, 0, 2)
-    palette = bytes((0, 0, 0, 0, 255, 255, 255, 0))
-    xor_rows = b"".join(struct.pack(">I", 0x00FFFF00 if 8 <= y < 24 else 0) for y in range(size))
-    and_rows = b"".join(struct.pack(">I", 0xFF0000FF if 8 <= y < 24 else 0xFFFFFFFF) for y in range(size))
-    image = header + palette + xor_rows + and_rows
-    entry = struct.pack("<BBBBHHII", size, size, 2, 0, 16, 16, len(image), 6 + 16)
-    with open(path, "wb") as f:
-        f.write(struct.pack("<HHH", 0, 2, 1) + entry + image)
+    xor_rows = [0x00FFFF00 if 8 <= y < 24 else 0 for y in range(32)]
+    and_rows = [0xFF0000FF if 8 <= y < 24 else 0xFFFFFFFF for y in range(32)]
+    media_files.write_mono_cursor(path, xor_rows, and_rows, (16, 16))
 
 
 def main(disc):

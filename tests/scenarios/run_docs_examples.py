@@ -4,7 +4,6 @@ becomes a scenario case (the project, stand-in pictures for the names it uses, e
 docs-examples/NAME-SCREEN.png), run by the scenario runner: packed with vdxpack, drawn by vdxrender under Wine.
 usage: run_docs_examples.py --tools DIR [--wine-run tests/wine-run.sh] [--work DIR] [--update]
   --update writes the reference pictures from this build's drawings (look at them before committing)."""
-import argparse
 import json
 import os
 import shutil
@@ -20,19 +19,15 @@ REFERENCES = os.path.join(HERE, "docs-examples")
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tools", required=True)
-    ap.add_argument("--wine-run", default=os.path.join(HERE, "..", "wine-run.sh"))
-    ap.add_argument("--work", default=None)
+    ap = run_scenarios.runner_arguments()
     ap.add_argument("--update", action="store_true")
     args = ap.parse_args()
     work = os.path.abspath(args.work or os.path.join(os.path.abspath(args.tools), "..", "docs-examples"))
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     runner = run_scenarios.Runner(os.path.abspath(args.tools), os.path.abspath(args.wine_run), work)
-    xvfb = run_scenarios.start_display()
     failed = 0
-    try:
+    with run_scenarios.virtual_display():
         for name, doc, project in docs_examples.extract(ROOT):
             case = os.path.join(work, name)
             os.makedirs(case)
@@ -61,10 +56,6 @@ def main():
             for p in problems:
                 print(f"     {p}")
             failed += bool(problems)
-    finally:
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
     return 1 if failed else 0
 
 

@@ -55,7 +55,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import tones  # noqa: E402
-from run_scenarios import MEDIA_DIRS, Runner, rgb, start_display, windows_path  # noqa: E402
+from run_scenarios import MEDIA_DIRS, Runner, rgb, virtual_display, windows_path  # noqa: E402
 
 # Every bound is multiplied by AUTORUN_TIME_SCALE: the emulated 32-bit machine runs Wine 3-10 times slower.
 TIME_SCALE = float(os.environ.get("AUTORUN_TIME_SCALE", "1"))
@@ -698,11 +698,12 @@ def main():
     wine_run = os.path.abspath(args.wine_run)
     # A display of its own, even under one shared by other suites: their windows would take the clicks,
     # the keyboard focus and the pixels of the screenshots.
-    os.environ.pop("DISPLAY", None)
-    xvfb = start_display()
-    if not xvfb:
-        print("cannot start Xvfb", file=sys.stderr)
-        return 1
+    with virtual_display(own=True):
+        return run_all(args, wine_run)
+
+
+def run_all(args, wine_run):
+    """The input cases, or the tour with --disc, in the display set up by main()."""
     wine = None
     try:
         if args.disc:
@@ -734,9 +735,6 @@ def main():
     finally:
         if wine:
             wine.close()
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
 
 
 def tour(args, wine_run):

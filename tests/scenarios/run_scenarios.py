@@ -24,6 +24,7 @@ expect.json:
 usage: run_scenarios.py --tools DIR [--wine-run tests/wine-run.sh] [--work DIR] [CASE ...]
   DIR holds vdxrender.exe and vdxpack(.exe); a native vdxpack given by AUTORUN_VDXPACK is used when set."""
 import argparse
+import contextlib
 import json
 import os
 import shutil
@@ -31,10 +32,10 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+WITH_DISPLAY = os.path.join(HERE, "..", "..", "scripts", "lib", "with-display.sh")
 MEDIA_DIRS = ("Pictures", "Texts", "Sounds", "Cursors")
 
 
@@ -304,31 +305,47 @@ def compare(folder, screen, png):
     return problems
 
 
-def start_display():
-    """A virtual display for the whole run when there is none (one Xvfb, not one per Wine start)."""
-    if os.environ.get("DISPLAY"):
-        return None
-    for n in range(140, 200):
-        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
-            proc = subprocess.Popen(["Xvfb", f":{n}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for _ in range(50):
-                if os.path.exists(f"/tmp/.X11-unix/X{n}"):
-                    break
-                if proc.poll() is not None:
-                    break
-                time.sleep(0.1)
-            if proc.poll() is None:
-                os.environ["DISPLAY"] = f":{n}"
-                return proc
-    return None
+@contextlib.contextmanager
+def virtual_display(own=False, wine_prefix=None):
+    """An X display for the block, named in os.environ["DISPLAY"] (restored after it): the current one when it
+    answers, else one Xvfb for the whole block (not one per Wine start), started and stopped by
+    scripts/lib/with-display.sh, which holds it while a waiting command of its own runs. `own`: a display of the
+    block's own even when one is set (other suites' windows would take its input and pixels). `wine_prefix`:
+    Wine's processes of that prefix are ended before a display started here goes."""
+    env = dict(os.environ)
+    if own:
+        env.pop("DISPLAY", None)
+    cmd = ["bash", WITH_DISPLAY] + (["--wine-prefix", wine_prefix] if wine_prefix else [])
+    helper = subprocess.Popen(cmd + ["sh", "-c", 'echo "$DISPLAY"; exec cat >/dev/null'], env=env,
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    saved = os.environ.get("DISPLAY")
+    try:
+        display = helper.stdout.readline().strip()
+        if not display:
+            raise RuntimeError("cannot start Xvfb (scripts/lib/with-display.sh)")
+        os.environ["DISPLAY"] = display
+        yield display
+    finally:
+        helper.stdin.close()  # the waiting command ends, the helper stops the display it started
+        helper.wait()
+        helper.stdout.close()
+        if saved is None:
+            os.environ.pop("DISPLAY", None)
+        else:
+            os.environ["DISPLAY"] = saved
 
 
-def main():
+def runner_arguments():
+    """The arguments the drawing runners share: --tools (vdxpack's and vdxrender's folder), --wine-run, --work."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--tools", required=True)
     ap.add_argument("--wine-run", default=os.path.join(HERE, "..", "wine-run.sh"))
     ap.add_argument("--work", default=None)
+    return ap
+
+
+def main():
+    ap = runner_arguments()
     ap.add_argument("cases", nargs="*")
     args = ap.parse_args()
     work = args.work or os.path.join(os.path.abspath(args.tools), "..", "scenarios")
@@ -337,14 +354,8 @@ def main():
     # Folders with an input script belong to run_input.py.
     cases = args.cases or sorted(d for d in os.listdir(HERE) if os.path.exists(os.path.join(HERE, d, "project.json"))
                                  and not os.path.exists(os.path.join(HERE, d, "input.txt")))
-    failed = 0
-    xvfb = start_display()
-    try:
+    with virtual_display():
         failed = run_cases(runner, cases)
-    finally:
-        if xvfb:
-            xvfb.terminate()
-            xvfb.wait()
     print(f"{len(cases) - failed} of {len(cases)} scenarios passed")
     return 1 if failed else 0
 

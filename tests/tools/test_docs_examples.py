@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
 """Every ```json example:NAME block of README.md and docs/*.md packs with vdxpack (drawn and compared with its
 reference picture by the scenario test scenarios.docs, under Wine)."""
-import argparse
 import json
 import os
 import subprocess
@@ -9,12 +8,12 @@ import sys
 import tempfile
 import unittest
 
+import tool_support
+from tool_support import tool
+
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
 import docs_examples  # noqa: E402
-
-TOOLS = None
-
 
 class DocsExamples(unittest.TestCase):
     def test_every_example_packs_and_has_its_reference_pictures(self):
@@ -26,7 +25,7 @@ class DocsExamples(unittest.TestCase):
                     src, vdx = os.path.join(d, name + ".json"), os.path.join(d, name + ".vdx")
                     with open(src, "w") as f:
                         json.dump(project, f)
-                    r = subprocess.run([os.path.join(TOOLS, "vdxpack"), src, "-o", vdx], capture_output=True, text=True, timeout=60)
+                    r = subprocess.run([tool("vdxpack"), src, "-o", vdx], capture_output=True, text=True, timeout=60)
                     self.assertEqual(r.returncode, 0, r.stderr)
                     for i in range(len(project.get("m_listScreens", []))):
                         ref = os.path.join(ROOT, "tests", "scenarios", "docs-examples", f"{name}-{i}.png")
@@ -35,8 +34,4 @@ class DocsExamples(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tools", required=True)
-    args, rest = ap.parse_known_args()
-    TOOLS = os.path.abspath(args.tools)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    tool_support.main()

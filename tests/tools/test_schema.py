@@ -2,14 +2,15 @@
 """The JSON Schema and the field reference: the shipped files are what vdxpack makes from the field list; every
 project JSON of the repository and every vdxdump output validates; the schema and vdxpack agree on a table of
 right and wrong projects (a misspelled key, a wrong type, a key of another class)."""
-import argparse
 import glob
 import json
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
+
+import tool_support
+from tool_support import run
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
@@ -19,18 +20,6 @@ try:
     import jsonschema
 except ImportError:  # scripts/setup.sh installs python3-jsonschema
     jsonschema = None
-
-TOOLS = None
-
-
-def tool(name):
-    exe = os.path.join(TOOLS, name)
-    return exe + ".exe" if os.path.exists(exe + ".exe") else exe
-
-
-def run(name, *args):
-    return subprocess.run([tool(name), *args], capture_output=True, timeout=120)
-
 
 def read(path):
     with open(path, encoding="utf-8") as f:
@@ -140,8 +129,4 @@ class Schema(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tools", required=True)
-    args, rest = ap.parse_known_args()
-    TOOLS = os.path.abspath(args.tools)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    tool_support.main()

@@ -2,20 +2,14 @@
 """Styles of the JSON source: vdxpack resolves them (a record's own keys over its style's, a style's over its base
 style's) into the same bytes as the spelled-out project; vdxdump prints plain values; wrong styles are refused
 with the place named."""
-import argparse
 import json
 import os
 import subprocess
-import sys
 import tempfile
 import unittest
 
-TOOLS = None
-
-
-def tool(name):
-    exe = os.path.join(TOOLS, name)
-    return exe + ".exe" if os.path.exists(exe + ".exe") else exe
+import tool_support
+from tool_support import tool
 
 
 class Styles(unittest.TestCase):
@@ -108,8 +102,4 @@ class Styles(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tools", required=True)
-    args, rest = ap.parse_known_args()
-    TOOLS = os.path.abspath(args.tools)
-    unittest.main(argv=[sys.argv[0]] + rest)
+    tool_support.main()

@@ -2,7 +2,6 @@
 """README "Make your own disc": its ```sh blocks run as written, in order, in an empty folder, with the native
 tools on PATH. vdxmap while this checkout does not build it, vdxrender.exe without a Windows build beside the native
 one, and vdxdisc without a player to put on the disc are skipped with a note; everything else must succeed."""
-import argparse
 import os
 import re
 import subprocess
@@ -12,7 +11,8 @@ import unittest
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
-from run_scenarios import start_display  # noqa: E402
+from run_scenarios import virtual_display  # noqa: E402
+import tool_support  # noqa: E402
 
 TOOLS = None
 WIN_BIN = None
@@ -55,24 +55,13 @@ wine() {{
         prefix = os.path.join(win_bin, "..", "wineprefix-tutorial")
         env = dict(os.environ, AUTORUN_WINE=os.path.join(ROOT, "tests", "wine-run.sh"), AUTORUN_WINEPREFIX=prefix,
                    AUTORUN_VDXRENDER=os.path.join(win_bin, "vdxrender.exe"))
-        env.pop("DISPLAY", None)
-        saved = os.environ.pop("DISPLAY", None)
-        xvfb = start_display()
-        env["DISPLAY"] = os.environ.get("DISPLAY", "")
-        try:
+        # Wine's processes of that prefix end before their display does.
+        with virtual_display(own=True, wine_prefix=prefix) as display:
+            env["DISPLAY"] = display
             with tempfile.TemporaryDirectory(prefix="tutorial_") as d:
                 r = subprocess.run(["bash", "-c", script], cwd=d, capture_output=True, text=True, timeout=600,
                                    env=env)
                 self.check_result(r, d)
-        finally:
-            # Wine's processes of that prefix end before their display does.
-            subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=prefix),
-                           capture_output=True)
-            if xvfb:
-                xvfb.terminate()
-                xvfb.wait()
-            if saved is not None:
-                os.environ["DISPLAY"] = saved
 
     def check_result(self, r, d):
         self.assertEqual(r.returncode, 0, f"stdout:\n{r.stdout}\nstderr:\n{r.stderr}")
@@ -86,10 +75,7 @@ wine() {{
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tools", required=True)
-    ap.add_argument("--win-bin", help="the 64-bit Windows build's bin folder (vdxrender.exe, Autorun.exe)")
-    args, rest = ap.parse_known_args()
-    TOOLS = os.path.abspath(args.tools)
+    args, argv = tool_support.parse(("--win-bin", "the 64-bit Windows build's bin folder (vdxrender.exe, Autorun.exe)"))
+    TOOLS = tool_support.TOOLS
     WIN_BIN = os.path.abspath(args.win_bin or os.path.join(TOOLS, "..", "..", "win64", "bin"))
-    unittest.main(argv=[sys.argv[0]] + rest)
+    unittest.main(argv=argv)

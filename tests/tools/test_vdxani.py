@@ -2,27 +2,16 @@
 """vdxani: an animated cursor from PNG and BMP frames that vdxcheck (the player's reader) reads back; frames
 it refuses with a clear message and no file left behind. The file's content is checked against the player's
 parser in the core tests (test_ani_build.cpp)."""
-import argparse
 import json
 import os
 import shutil
 import struct
-import subprocess
-import sys
 import tempfile
 import unittest
 import zlib
 
-TOOLS = None
-
-
-def tool(name):
-    exe = os.path.join(TOOLS, name)
-    return exe + ".exe" if os.path.exists(exe + ".exe") else exe
-
-
-def run(name, *args):
-    return subprocess.run([tool(name), *args], capture_output=True, timeout=120)
+import tool_support
+from tool_support import run
 
 
 def png(w, h, rgba):
@@ -116,8 +105,4 @@ class VdxAni(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tools", required=True)
-    args, rest = ap.parse_known_args()
-    TOOLS = args.tools
-    unittest.main(argv=[sys.argv[0]] + rest)
+    tool_support.main()

@@ -1,26 +1,16 @@
 #!/usr/bin/env python3
 """vdxcheck: media and action targets resolved as the player resolves them, decoded pictures and cursors, broken
 references, the slips a publisher makes, each finding's line as printed."""
-import argparse
 import json
 import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 
-TOOLS = None
-
-
-def tool(name):
-    exe = os.path.join(TOOLS, name)
-    return exe + ".exe" if os.path.exists(exe + ".exe") else exe
-
-
-def run(name, *args):
-    return subprocess.run([tool(name), *args], capture_output=True, timeout=120)
+import tool_support
+from tool_support import run
 
 
 def chunk(ident, data):
@@ -335,8 +325,4 @@ class VdxCheck(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tools", required=True)
-    args, rest = parser.parse_known_args()
-    TOOLS = args.tools
-    unittest.main(argv=[sys.argv[0]] + rest)
+    tool_support.main()

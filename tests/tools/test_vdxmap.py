@@ -4,7 +4,6 @@ shows one picture per screen (each the size of its screen), has one arrow per mo
 move's ends and kind, marks the unreachable screen and shows every finding. Needs vdxrender.exe of the
 64-bit tree beside this build tree, Wine and Chromium; without them the test is skipped, saying which is
 missing."""
-import argparse
 import base64
 import html.parser
 import json
@@ -12,18 +11,14 @@ import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 
+import tool_support
+from tool_support import tool
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = None
-
-
-def tool(name):
-    return os.path.join(TOOLS, name)
-
-
+WITH_DISPLAY = os.path.join(HERE, "..", "..", "scripts", "lib", "with-display.sh")
 def browser():
     for name in ("chromium", "chromium-browser", "google-chrome"):
         path = shutil.which(name)
@@ -105,10 +100,10 @@ MOVES = {("0", "1", "next", "0", "0"), ("0", "2", "goto", "1", "0"), ("1", "0", 
 class VdxMap(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.vdxrender = os.path.join(TOOLS, "..", "..", "win64", "bin", "vdxrender.exe")
+        cls.vdxrender = os.path.join(tool_support.TOOLS, "..", "..", "win64", "bin", "vdxrender.exe")
         missing = [what for what, ok in (("vdxrender.exe of build/win64", os.path.exists(cls.vdxrender)),
                                          ("wine", shutil.which("wine")), ("chromium", browser()),
-                                         ("xvfb-run", os.environ.get("DISPLAY") or shutil.which("xvfb-run")))
+                                         ("Xvfb", os.environ.get("DISPLAY") or shutil.which("Xvfb")))
                    if not ok]
         if missing:
             raise unittest.SkipTest("needs " + ", ".join(missing))
@@ -128,8 +123,8 @@ class VdxMap(unittest.TestCase):
         if not display:
             e.pop("DISPLAY", None)
             e.pop("WAYLAND_DISPLAY", None)
-        elif not e.get("DISPLAY"):
-            cmd = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + cmd
+        else:
+            cmd = ["bash", WITH_DISPLAY] + cmd
         return subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=600, env=e)
 
     def test_the_page_in_a_browser_shows_every_screen_and_move(self):
@@ -185,8 +180,4 @@ class VdxMap(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--tools", required=True)
-    args, rest = ap.parse_known_args()
-    TOOLS = args.tools
-    unittest.main(argv=[sys.argv[0]] + rest)
+    tool_support.main()

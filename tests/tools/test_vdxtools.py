@@ -1,26 +1,16 @@
 #!/usr/bin/env python3
 """vdxdump / vdxpack: byte-exact round trips, non-canonical twins, refused files, bad JSON. vdxdisc: what goes
 on the disc and what is left out, the disc icon, refusals and what they say."""
-import argparse
 import json
 import os
 import shutil
 import struct
 import subprocess
-import sys
 import tempfile
 import unittest
 
-TOOLS = None
-
-
-def tool(name):
-    exe = os.path.join(TOOLS, name)
-    return exe + ".exe" if os.path.exists(exe + ".exe") else exe
-
-
-def run(name, *args):
-    return subprocess.run([tool(name), *args], capture_output=True, timeout=120)
+import tool_support
+from tool_support import run, tool
 
 
 def rich_project(minor=0):
@@ -340,8 +330,4 @@ class VdxDisc(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--tools", required=True)
-    args, rest = parser.parse_known_args()
-    TOOLS = args.tools
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
+    tool_support.main()

@@ -23,7 +23,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
-from run_scenarios import MEDIA_DIRS, read_apng, start_display, windows_path  # noqa: E402
+from run_scenarios import MEDIA_DIRS, read_apng, virtual_display, windows_path  # noqa: E402
 
 INPUT_CASES = ("input-sound-order",)
 # The start-up cases the 32-bit player runs (test_startup.py, unittest -k patterns): its messages, the system
@@ -56,8 +56,9 @@ def make_job(args, job):
         shutil.copytree(os.path.join(ROOT, "tests", "scenarios", case), os.path.join(scen, case))
     shutil.copytree(os.path.join(ROOT, "tests", "vm32"), os.path.join(tests, "vm32"),
                     ignore=shutil.ignore_patterns("*.cpp", "CMakeLists.txt", "__pycache__"))
-    os.makedirs(os.path.join(job, "scripts"))
-    for f in ("tone_wav.py", "make_icon.py"):
+    # lib/with-display.sh: the display helper of wine-run.sh and run_scenarios.py, where they look for it.
+    os.makedirs(os.path.join(job, "scripts", "lib"))
+    for f in ("tone_wav.py", "media_files.py", "make_icon.py", os.path.join("lib", "with-display.sh")):
         shutil.copy(os.path.join(ROOT, "scripts", f), os.path.join(job, "scripts", f))
     os.makedirs(os.path.join(job, "demo"))
     for f in ("tour.txt", "demo.json"):
@@ -236,15 +237,8 @@ def main():
                           stdout=open(os.path.join(work, "vm.log"), "w"), stderr=subprocess.STDOUT,
                           env=dict(os.environ, VM32_TIMEOUT=os.environ.get("VM32_TIMEOUT", "1500")))
     # The 64-bit references are drawn while the emulated machine boots and runs.
-    xvfb = start_display()
-    try:
+    with virtual_display(wine_prefix=os.path.join(os.path.abspath(args.win64), "wineprefix")):
         render_reference(args, job, items, ref)
-    finally:
-        if xvfb:
-            subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=os.path.join(
-                os.path.abspath(args.win64), "wineprefix")), capture_output=True)
-            xvfb.terminate()
-            xvfb.wait()
     vm_rc = vm.wait()
     results = []
     if vm_rc not in (0, 1):

@@ -1,5 +1,5 @@
-// What the screen-window tests share: a message pump, screens added to a document, an opened window, picture
-// objects without a file and a look-up by id.
+// What the screen-window tests share: a message pump, object records (pictures without a file, buttons, pop-ups),
+// screens added to a document, an opened window and a look-up by id.
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -35,13 +35,30 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
     return true;
 }
 
-// A picture object (type 7) without a file: placed and restored as pictures are.
-inline CGraphicObjectRecord Picture(int id, Rect bounds) {
-    CGraphicObjectRecord r = MakeGraphicObjectRecord(ArchiveClass::GraphicImage);
+// An object record of `cls` spanning `bounds`, its points relative to them (as stored); id -1 is none.
+inline CGraphicObjectRecord Spanning(ArchiveClass cls, int id, Rect bounds) {
+    CGraphicObjectRecord r = MakeGraphicObjectRecord(cls);
     r.m_nID = id;
     r.m_rcBounds = bounds;
     r.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {bounds.right - bounds.left, bounds.bottom - bounds.top}});
     return r;
+}
+
+// A picture object (type 7) without a file: placed and restored as pictures are.
+inline CGraphicObjectRecord Picture(int id, Rect bounds) { return Spanning(ArchiveClass::GraphicImage, id, bounds); }
+
+// A button (kind 3) spanning `r`, with no action.
+inline CGraphicObjectRecord ButtonSpanning(int id, RECT r) {
+    CGraphicObjectRecord o = Spanning(ArchiveClass::ControlButton, id, ToRect(r));
+    o.m_nKind = 3;
+    return o;
+}
+
+// A pop-up: a rectangle of kind 4 spanning `r`.
+inline CGraphicObjectRecord Popup(int id, RECT r) {
+    CGraphicObjectRecord o = Spanning(ArchiveClass::GraphicRectangle, id, ToRect(r));
+    o.m_nKind = 4;
+    return o;
 }
 
 // The screen's object of `id`, or null.
@@ -54,6 +71,13 @@ inline CGraphicObject* ById(CViewObject& screen, int id) {
 inline CViewObject* AddScreen(CAutorunDoc& doc, const CViewObjectRecord& record) {
     doc.m_listScreens.push_back(std::make_unique<CViewObject>(record));
     return doc.m_listScreens.back().get();
+}
+
+// `record` added to `doc` as the screen sequence shows a screen: its objects' home places recorded.
+inline CViewObject& AddScreenAtHome(CAutorunDoc& doc, const CViewObjectRecord& record) {
+    CViewObject* screen = AddScreen(doc, record);
+    screen->RecordHomePlaces();
+    return *screen;
 }
 
 // A window for `screen`, created and initialised as the screen loop makes it (taking `prevDlg`, the window

@@ -11,7 +11,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "ani_bytes.h"
 #include "animation/AnimationThread.h"
 #include "draw_canvas.h"
 #include "objects/AutorunDoc.h"
@@ -22,6 +21,7 @@
 #include "screen/AutorunDlg.h"
 #include "screen_window_fixture.h"
 #include "screen/ScreenPaint.h"
+#include "tests/core/ani_bytes.h"
 
 namespace {
 
@@ -112,13 +112,10 @@ TEST(PathMotion, EndActionOfAPathMovesTheWindowToTheNextScreen) {
     first.m_listObjects.push_back(path);
     CViewObjectRecord second;
     second.m_strName = "second";
-    doc.m_listScreens.push_back(std::make_unique<CViewObject>(first));
-    doc.m_listScreens.push_back(std::make_unique<CViewObject>(second));
-    CViewObject& screen = *doc.m_listScreens[0];
-    screen.RecordHomePlaces();
-
-    auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, HandOver{}, nullptr);
-    ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
+    CViewObject& screen = AddScreenAtHome(doc, first);
+    AddScreen(doc, second);
+    auto dlg = Open(doc, &screen, FALSE);
+    ASSERT_TRUE(dlg->m_hWnd);
     EXPECT_FALSE(dlg->Outcome().ended) << "nothing ends the screen before the run";
     PumpUntil([&] { return dlg->Outcome().ended; }, 10000);
     EXPECT_TRUE(dlg->Outcome().ended) << "the run's end action ended the window";
@@ -298,12 +295,9 @@ TEST(PathMotion, ZOrderZeroPutsTheCarriedObjectUnderTheOthersInARealWindow) {
         CGraphicObjectRecord path = Path(2, {{20, 100}, {110, 100}, {200, 100}}, {1, 1}, 150);
         path.m_pNodes[0].m_nZOrder = c.zOrder;
         s.m_listObjects.push_back(path);
-        doc.m_listScreens.push_back(std::make_unique<CViewObject>(s));
-        CViewObject& screen = *doc.m_listScreens.back();
-        screen.RecordHomePlaces();
-
-        auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, HandOver{}, nullptr);
-        ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
+        CViewObject& screen = AddScreenAtHome(doc, s);
+        auto dlg = Open(doc, &screen, FALSE);
+        ASSERT_TRUE(dlg->m_hWnd);
         PumpUntil([&] { return dlg->AnimationRunCount() == 0; }, 10000);
         ASSERT_EQ(dlg->AnimationRunCount(), 0u) << "z-order " << c.zOrder;
         EXPECT_EQ(IndexOf(screen, 1), c.zOrder == 0 ? 0 : 1) << "z-order " << c.zOrder;

@@ -45,12 +45,9 @@ TEST(AnimationPaths, AutoStartedPathCarriesThePictureToItsEndOrBackHome) {
         s.m_rcWindow = Rect{0, 0, 260, 160};
         s.m_listObjects.push_back(Picture(1, {10, 10, 30, 30}));
         s.m_listObjects.push_back(Path(2, {{20, 100}, {110, 100}, {200, 100}}, 1, 150, c.restore));
-        doc.m_listScreens.push_back(std::make_unique<CViewObject>(s));
-        CViewObject& screen = *doc.m_listScreens.back();
-        screen.RecordHomePlaces();
-
-        auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, HandOver{}, nullptr);
-        ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
+        CViewObject& screen = AddScreenAtHome(doc, s);
+        auto dlg = Open(doc, &screen, FALSE);
+        ASSERT_TRUE(dlg->m_hWnd);
         CGraphicObject* picture = ById(screen, 1);
         ASSERT_NE(picture, nullptr);
         // The run starts at once and ends (its end message handled) within a wide bound.
@@ -72,12 +69,9 @@ TEST(AnimationPaths, LeavingTheScreenDuringAStartDelayDoesNotWaitForIt) {
     CGraphicObjectRecord path = Path(2, {{20, 60}, {90, 60}, {160, 60}}, 1, 1000, false);
     path.m_nStartDelay = 3000;
     s.m_listObjects.push_back(path);
-    doc.m_listScreens.push_back(std::make_unique<CViewObject>(s));
-    CViewObject& screen = *doc.m_listScreens.back();
-    screen.RecordHomePlaces();
-
-    auto dlg = std::make_unique<CAutorunDlg>(&doc, &screen, HandOver{}, nullptr);
-    ASSERT_TRUE(dlg->Create(GetModuleHandleW(nullptr), nullptr));
+    CViewObject& screen = AddScreenAtHome(doc, s);
+    auto dlg = Open(doc, &screen, FALSE);
+    ASSERT_TRUE(dlg->m_hWnd);
     EXPECT_EQ(dlg->AnimationRunCount(), 1u);
     const DWORD t0 = GetTickCount();
     dlg->DestroyWindow();

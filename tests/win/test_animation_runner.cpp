@@ -5,10 +5,10 @@
 #include <atomic>
 #include <memory>
 
-#include "ani_bytes.h"
 #include "animation/AnimationRunner.h"
 #include "objects/GraphicAniIcon.h"
 #include "objects/GraphicObject.h"
+#include "tests/core/ani_bytes.h"
 
 namespace {
 

@@ -10,10 +10,9 @@
 #include "render/AniFileReader.h"
 #include "render/Dib.h"
 #include "render/PackedDib.h"
+#include "tests/core/ani_bytes.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 std::string TempPath(const char* name) {
     char dir[MAX_PATH];
@@ -340,17 +339,6 @@ TEST(RotateDib, CopiesAtZeroAndTurnsOtherwise) {
     EXPECT_EQ(RotateDib(nullptr, nullptr, 0, 90), nullptr);
     CDib empty;
     EXPECT_EQ(RotateDib(nullptr, &empty, 0, 90), nullptr);
-}
-
-void Put32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-Bytes Chunk(const char* id, const Bytes& data) {
-    Bytes b(id, id + 4);
-    Put32(b, uint32_t(data.size()));
-    b.insert(b.end(), data.begin(), data.end());
-    if (data.size() & 1) b.push_back(0);
-    return b;
 }
 
 TEST(CAniFileReader, IconAndCursorFramesBecomeHandles) {

@@ -2,9 +2,9 @@
 // icon when there is no picture, and the CUTOUT_KEY box when there is neither.
 #include <gtest/gtest.h>
 
-#include "ani_bytes.h"
 #include "draw_canvas.h"
 #include "objects/GraphicAniIcon.h"
+#include "tests/core/ani_bytes.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "base/Handles.h"
 #include "base/RunningSystem.h"
 #include "render/Effects.h"
+#include "tests/core/gradient_table.h"
 
 namespace {
 
@@ -58,16 +59,7 @@ private:
     HGDIOBJ old_ = nullptr;
 };
 
-GradientParams Gradient(COLORREF from, COLORREF to, int type, int angle, int steps, int range = 50) {
-    GradientParams g;
-    g.m_crGradientFrom = from;
-    g.m_crGradientTo = to;
-    g.m_nGradientType = type;
-    g.m_nGradientAngle = angle;
-    g.m_nGradientSteps = steps;
-    g.m_nGradientRange = range;
-    return g;
-}
+using gradient_table::Gradient;
 
 constexpr COLORREF kSentinel = RGB(1, 99, 7);
 

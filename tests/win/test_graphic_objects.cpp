@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "ani_bytes.h"
 #include "document/MediaPaths.h"
 #include "objects/ViewObject.h"
 #include "objects/ControlButton.h"
@@ -17,6 +16,7 @@
 #include "objects/GraphicSpline.h"
 #include "objects/GraphicText.h"
 #include "objects/Shapes.h"
+#include "tests/core/ani_bytes.h"
 
 namespace fs = std::filesystem;
 

@@ -40,22 +40,9 @@ std::string WriteFile(const std::string& name, const std::string& bytes) {
 
 // A button spanning `r`, with its action.
 CGraphicObjectRecord Button(int id, RECT r, int action = 0, const std::string& target = "") {
-    CGraphicObjectRecord o = MakeGraphicObjectRecord(ArchiveClass::ControlButton);
-    o.m_nKind = 3;
-    o.m_nID = id;
-    o.m_rcBounds = Rect{r.left, r.top, r.right, r.bottom};
-    o.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {r.right - r.left, r.bottom - r.top}});
+    CGraphicObjectRecord o = ButtonSpanning(id, r);
     o.m_nAction = action;
     o.m_strTarget = target;
-    return o;
-}
-
-CGraphicObjectRecord Popup(int id, RECT r) {
-    CGraphicObjectRecord o = MakeGraphicObjectRecord(ArchiveClass::GraphicRectangle);
-    o.m_nKind = 4;
-    o.m_nID = id;
-    o.m_rcBounds = Rect{r.left, r.top, r.right, r.bottom};
-    o.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {r.right - r.left, r.bottom - r.top}});
     return o;
 }
 

@@ -29,25 +29,12 @@ const bool g_lockCheckInstalled = [] {
 }();
 
 CGraphicObjectRecord Button(int id, RECT r, int popupId, int action = 0, int animationId = -1) {
-    CGraphicObjectRecord o = MakeGraphicObjectRecord(ArchiveClass::ControlButton);
-    o.m_nKind = 3;
-    o.m_nID = id;
-    o.m_rcBounds = Rect{r.left, r.top, r.right, r.bottom};
-    o.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {r.right - r.left, r.bottom - r.top}});
+    CGraphicObjectRecord o = ButtonSpanning(id, r);
     o.m_nPopupID = popupId;
     o.m_nPopupDelay = 0;
     o.m_nPopupDuration = -1;
     o.m_nAction = action;
     o.m_nAnimationID = animationId;
-    return o;
-}
-
-CGraphicObjectRecord Popup(int id, RECT r) {
-    CGraphicObjectRecord o = MakeGraphicObjectRecord(ArchiveClass::GraphicRectangle);
-    o.m_nKind = 4;
-    o.m_nID = id;
-    o.m_rcBounds = Rect{r.left, r.top, r.right, r.bottom};
-    o.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {r.right - r.left, r.bottom - r.top}});
     return o;
 }
 

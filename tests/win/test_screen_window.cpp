@@ -25,18 +25,16 @@ HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 // A rectangle object record of `kind` spanning `r` (points relative to its bounds, as stored).
 CGraphicObjectRecord RectObject(int kind, RECT r, int regionMode = 1) {
-    CGraphicObjectRecord o = MakeGraphicObjectRecord(ArchiveClass::GraphicRectangle);
+    CGraphicObjectRecord o = Spanning(ArchiveClass::GraphicRectangle, -1, ToRect(r));
     o.m_nKind = kind;
     o.m_nRegionMode = regionMode;
-    o.m_rcBounds = Rect{r.left, r.top, r.right, r.bottom};
-    o.m_pPoints = CQuickListPoint::WithPoints({{0, 0}, {r.right - r.left, r.bottom - r.top}});
     return o;
 }
 
 CViewObjectRecord Screen(const char* name, RECT window, uint32_t frame = 0xC00000) {
     CViewObjectRecord s;
     s.m_strName = name;
-    s.m_rcWindow = Rect{window.left, window.top, window.right, window.bottom};
+    s.m_rcWindow = ToRect(window);
     s.m_dwFrame = frame;
     s.m_crGradientFrom = s.m_crGradientTo = 0x336699;
     return s;
