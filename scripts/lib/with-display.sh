@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # with-display.sh [--wine-prefix DIR] CMD ARGS...
-# Runs CMD in an X display: the current one when DISPLAY names a display that answers, else in a virtual
+# Runs CMD in an X display: the current one when DISPLAY names a display that is there, else in a virtual
 # display (Xvfb, one screen of 1280x1024x24) started for CMD alone and stopped after it. Exits with CMD's code.
 #   --wine-prefix DIR  Wine's processes of that prefix are ended (wineserver -k) before a display started here
 #                      goes, so that none of them reports the lost display.
@@ -14,8 +14,17 @@ if [ "${1:-}" = --wine-prefix ]; then
 fi
 [ $# -gt 0 ] || { echo "usage: with-display.sh [--wine-prefix DIR] CMD ARGS..." >&2; exit 2; }
 
-# A display that is set and answers (without xdpyinfo to ask, a set one is taken as it is).
-if [ -n "${DISPLAY:-}" ] && { ! command -v xdpyinfo >/dev/null || xdpyinfo >/dev/null 2>&1; }; then
+# A display that is set and there: a local one (:N) whose server's socket is there, any other as it is named.
+# Asked without connecting to it: a client's connection was seen refused for a moment while Wine's processes
+# of a closing program let go of theirs, and a command must not then land in a display of its own.
+usable() {
+  case ${DISPLAY:-} in
+    "") return 1 ;;
+    :*) local n=${DISPLAY#:}; [ -S "/tmp/.X11-unix/X${n%%.*}" ] ;;
+    *) return 0 ;;
+  esac
+}
+if usable; then
   exec "$@"
 fi
 
