@@ -77,7 +77,8 @@ class CKeptFont {
 public:
     // The font of `lf`; null when it cannot be made.
     HFONT Use(const LOGFONTA& lf) {
-        if (!m_font || std::memcmp(&lf, &m_lf, sizeof lf) != 0) {
+        // A font that could not be made is asked for again, as before the shelf kept fonts.
+        if (!m_font || !*m_font || std::memcmp(&lf, &m_lf, sizeof lf) != 0) {
             m_font = ShelvedFont(lf);
             m_lf = lf;
         }
