@@ -317,11 +317,13 @@ bool WineWithoutDisplay() {
     return true;
 }
 
-// Draws one screen of a project. The project is read and checked once and the hidden window and off-screen
-// bitmap are made once; each picture then takes the screen fresh from the project (its animations start from
-// the opening again) and advances it on the virtual clock to the moment asked for, so that --frames draws
-// frame k exactly as --at k*1000/FPS does. Only the screen drawn is prepared: no other screen's media is
-// touched, so each frame costs what drawing that screen costs.
+// Draws one screen of a project. The project is read, checked and prepared once (media resolved, home places
+// recorded, pop-ups hidden), and the hidden window and off-screen bitmap are made once. Each picture opens the
+// screen again as the player does when it shows a screen a second time (its carried pictures back home,
+// unturned and visible, its icons at their first step) and advances it on the virtual clock to the moment
+// asked for, so that --frames draws frame k exactly as --at k*1000/FPS does, and what its objects keep from
+// one paint to the next (decoded and turned pictures, layers, fonts) is made once. Only the screen drawn is
+// prepared: no other screen's media is touched.
 class FrameRenderer {
 public:
     // False with `error` set when the project or the screen cannot be drawn.
@@ -338,9 +340,9 @@ public:
             error = project + ": " + (read.detail.empty() ? "not a project file" : read.detail);
             return false;
         }
-        CAutorunDoc doc;
-        CViewObject* screen = LoadScreen(doc, error);
-        if (!screen) return false;
+        m_screen = LoadScreen(m_doc, error);
+        if (!m_screen) return false;
+        CViewObject* screen = m_screen;
         m_wnd.reset(CreateHiddenScreenWindow());
         if (!m_wnd) {
             error = "cannot create the hidden screen window";
@@ -369,9 +371,7 @@ public:
     // The screen `atMs` after it opened (-1: right after opening, no run advanced), with the button look `look`
     // asks for.
     std::optional<Picture> Frame(long long atMs, const RenderArgs& look, std::string& error) {
-        CAutorunDoc doc;
-        CViewObject* screen = LoadScreen(doc, error);
-        if (!screen) return std::nullopt;
+        CViewObject* screen = m_screen;
         // The opening's preparation always (animated icons show from the start); runs advanced only with a time.
         // No window to invalidate: the frame is drawn whole, and each invalidation would be a round trip to
         // the window system at every step of every run.
@@ -421,6 +421,8 @@ private:
 
     std::string m_project;
     long m_index = 0;
+    CAutorunDoc m_doc;
+    CViewObject* m_screen = nullptr;  // in m_doc
     UniqueWindow m_wnd;
     SIZE m_size{};
     UniqueDC m_mem;
