@@ -194,6 +194,13 @@ void CAutorunDlg::OnTimer(UINT_PTR id) {
 }
 
 void CAutorunDlg::OnDestroy() {
+    // A window destroyed before it ended was closed from outside (its owner closed, as the system's task
+    // list and taskkill do with every window of the program): with nothing left to show, the player ends
+    // instead of waiting on without a window.
+    if (!m_outcome.ended) {
+        m_outcome.ended = true;
+        m_outcome.quit = true;
+    }
     m_sound.CloseMci();
     m_live.StopAnimations();
     // The screen's objects outlive the window: what they keep for painting goes with it (no worker runs now).

@@ -7,6 +7,9 @@
 #           scripts/lib/with-display.sh)
 #   win32   the 32-bit player and tools: import audit, then run in an emulated 32-bit machine (tests/vm32/)
 #   fuzz    libFuzzer targets (clang), each run briefly
+# Order: the three trees the Windows suites need are built first; then the Windows suites run under Wine while
+# the stages that only need the processors (native tests, tsan, linux32, the import audit, fuzz) run beside them
+# at the lowest priority; the real-input suite runs last, alone; then the emulated machine.
 # The emulated machine's image (scripts/vm32/build-image.sh, cached under the deps cache and rebuilt only when its
 # recipe changes) is built in the background while the other stages run.
 # Environment: FUZZ_SECONDS (default 10 per target), JOBS (default: all cores), AUTORUN_VM32=0 skips the
@@ -21,7 +24,8 @@ bash scripts/setup.sh
 
 # Trees of several checkouts share compiled objects when ccache is there (paths taken relative to the checkout).
 if command -v ccache >/dev/null; then
-  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$ROOT
+  # The compile's folder is left out of the key too (debug information then names the first checkout's).
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
 fi
 
 source scripts/lib/configure.sh
@@ -43,11 +47,14 @@ stage() {
 }
 
 passed=0; failed=0
-run_ctest() { # run_ctest DIR [wrapper...]
+run_ctest() { # run_ctest DIR [WRAPPER... --] [CTEST OPTIONS...]
   local dir=$1; shift
+  local wrapper=() options=() seen=0 a
+  for a in "$@"; do [ "$a" = -- ] && { seen=1; continue; }; [ $seen = 1 ] && options+=("$a") || wrapper+=("$a"); done
   local log=$dir/ctest.log
+  [ ${#options[@]} -gt 0 ] && log=$dir/ctest.$(printf '%s' "${options[*]}" | tr -c 'A-Za-z0-9' _).log
   set +e
-  "$@" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" 2>&1 | tee "$log"
+  "${wrapper[@]}" ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "${options[@]}" 2>&1 | tee "$log"
   set -e
   local line
   line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1)
@@ -61,19 +68,6 @@ run_ctest() { # run_ctest DIR [wrapper...]
 stage "native build"
 configure build/native -DAUTORUN_SANITIZE=ON
 cmake --build build/native -j "$JOBS"
-stage "native tests"
-run_ctest build/native
-
-stage "animation engine under ThreadSanitizer"
-configure build/tsan -DAUTORUN_TSAN=ON
-cmake --build build/tsan -j "$JOBS" --target animation_tsan_tests
-if build/tsan/bin/animation_tsan_tests --gtest_brief=1; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-stage "linux32 build"
-configure build/linux32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386-linux.cmake
-cmake --build build/linux32 -j "$JOBS" --target core_tests
-stage "linux32 tests (qemu-i386)"
-run_ctest build/linux32
-
 stage "win64 build"
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 cmake --build build/win64 -j "$JOBS"
@@ -81,38 +75,82 @@ stage "win32 build"
 # Before the Windows tests: the tutorial puts the 32-bit player on its disc, as vdxdisc does by default.
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
 cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table
-stage "win64 tests (Wine)"
-run_ctest build/win64 bash scripts/lib/with-display.sh
 
-stage "win32 import audit"
-audit=(python3 tests/blackbox/check_imports.py --objdump i686-w64-mingw32-objdump --table tests/blackbox/imports.csv)
-for check in "95 build/win32/bin/Autorun.exe" "xp64 build/win32/bin/vdxrender.exe"; do
-  set -- $check
-  if "${audit[@]}" --oldest "$1" "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
-done
-# The routed import slots run inside the runtime's start-up: kernel32 and the stack only.
-if python3 tests/blackbox/check_routed_imports.py --nm i686-w64-mingw32-nm \
-     build/win32/base/CMakeFiles/autorun_oldimports.dir/OldSystemImports.cpp.obj; then
-  passed=$((passed + 1)); else failed=$((failed + 1)); fi
+# The stages that only need the processors run beside the Windows suites, which mostly wait for Wine and the
+# display: at the lowest priority, so that the Wine programs get the processors whenever they want them. Their
+# output goes to a log of its own, printed when they are done; the real-input suite runs after them, alone.
+side_log=$ROOT/build/side.log side_result=$ROOT/build/side.result
+rm -f "$side_result"
+(
+  renice -n 19 -p "$BASHPID" >/dev/null 2>&1 || true
+  ionice -c 3 -p "$BASHPID" >/dev/null 2>&1 || true
+  stage_times=(); stage_name=""; passed=0; failed=0
+  # A Wine prefix of their own (the tools' tests draw through the 64-bit vdxrender.exe): a Wine server started
+  # from here would run at this priority for the Windows suites as well.
+  export AUTORUN_WINEPREFIX=$ROOT/build/native/wineprefix
+  stage "native tests"
+  run_ctest build/native
 
-stage "fuzz targets (${FUZZ_SECONDS}s each)"
-if command -v clang++ >/dev/null; then
-  CC=clang CXX=clang++ configure build/fuzz -DAUTORUN_FUZZ=ON
-  cmake --build build/fuzz -j "$JOBS"
-  for f in build/fuzz/bin/fuzz_*; do
-    [ -x "$f" ] || continue
-    name=$(basename "$f")
-    corpus=build/fuzz/corpus/$name; mkdir -p "$corpus"
-    seeds=(); [ -d "tests/fuzz/seeds/$name" ] && seeds=("tests/fuzz/seeds/$name")
-    if "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" "${seeds[@]}" \
-         >"build/fuzz/$name.log" 2>&1; then
-      echo "$name: $(grep -E '^stat::number_of_executed_units' "build/fuzz/$name.log" | awk '{print $2}') runs, no failure"
-      passed=$((passed + 1))
-    else
-      echo "$name: FAILED"; tail -n 40 "build/fuzz/$name.log"; failed=$((failed + 1))
-    fi
+  stage "animation engine under ThreadSanitizer"
+  configure build/tsan -DAUTORUN_TSAN=ON
+  cmake --build build/tsan -j "$JOBS" --target animation_tsan_tests
+  if build/tsan/bin/animation_tsan_tests --gtest_brief=1; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+  stage "linux32 build"
+  configure build/linux32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386-linux.cmake
+  cmake --build build/linux32 -j "$JOBS" --target core_tests
+  stage "linux32 tests (qemu-i386)"
+  run_ctest build/linux32
+
+  stage "win32 import audit"
+  audit=(python3 tests/blackbox/check_imports.py --objdump i686-w64-mingw32-objdump --table tests/blackbox/imports.csv)
+  for check in "95 build/win32/bin/Autorun.exe" "xp64 build/win32/bin/vdxrender.exe"; do
+    set -- $check
+    if "${audit[@]}" --oldest "$1" "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
   done
+  # The routed import slots run inside the runtime's start-up: kernel32 and the stack only.
+  if python3 tests/blackbox/check_routed_imports.py --nm i686-w64-mingw32-nm \
+       build/win32/base/CMakeFiles/autorun_oldimports.dir/OldSystemImports.cpp.obj; then
+    passed=$((passed + 1)); else failed=$((failed + 1)); fi
+
+  stage "fuzz targets (${FUZZ_SECONDS}s each)"
+  if command -v clang++ >/dev/null; then
+    CC=clang CXX=clang++ configure build/fuzz -DAUTORUN_FUZZ=ON
+    cmake --build build/fuzz -j "$JOBS"
+    for f in build/fuzz/bin/fuzz_*; do
+      [ -x "$f" ] || continue
+      name=$(basename "$f")
+      corpus=build/fuzz/corpus/$name; mkdir -p "$corpus"
+      seeds=(); [ -d "tests/fuzz/seeds/$name" ] && seeds=("tests/fuzz/seeds/$name")
+      if "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" "${seeds[@]}" \
+           >"build/fuzz/$name.log" 2>&1; then
+        echo "$name: $(grep -E '^stat::number_of_executed_units' "build/fuzz/$name.log" | awk '{print $2}') runs, no failure"
+        passed=$((passed + 1))
+      else
+        echo "$name: FAILED"; tail -n 40 "build/fuzz/$name.log"; failed=$((failed + 1))
+      fi
+    done
+  fi
+  stage ""
+  { echo "$passed $failed"; printf '%s\n' "${stage_times[@]}"; } >"$side_result"
+) >"$side_log" 2>&1 &
+side_pid=$!
+
+stage "win64 tests (Wine), beside the above"
+run_ctest build/win64 bash scripts/lib/with-display.sh -- -E '^scenarios\.input$'
+
+stage "waiting for the stages beside"
+set +e; wait "$side_pid"; set -e
+cat "$side_log"
+if [ -f "$side_result" ]; then
+  read -r side_passed side_failed <"$side_result"
+  passed=$((passed + side_passed)); failed=$((failed + side_failed))
+  while IFS= read -r line; do stage_times+=("  beside: $line"); done < <(tail -n +2 "$side_result")
+else
+  echo "the stages beside the Windows tests ended early (see above)"; failed=$((failed + 1))
 fi
+
+stage "win64 real-input scenarios (Wine, alone)"
+run_ctest build/win64 bash scripts/lib/with-display.sh -- -R '^scenarios\.input$'
 
 stage "32-bit programs in the emulated machine"
 if [ "${AUTORUN_VM32:-1}" = 0 ]; then

@@ -550,4 +550,24 @@ TEST(ScreenSequence, EscapeAndTheQuitMessageEndThePlayer) {
     }
 }
 
+// Asks the hidden owner to close, as the system's task list and taskkill ask every window of the program.
+void CALLBACK CloseOwner(HWND, UINT, UINT_PTR id, DWORD) {
+    if (HWND owner = FindWindowA("GenericWClass", "Dialog as Main Window")) {
+        KillTimer(nullptr, id);
+        PostMessageW(owner, WM_CLOSE, 0, 0);
+    }
+}
+
+TEST(ScreenSequence, ClosingTheOwnerEndsThePlayerInsteadOfLeavingItWithoutAWindow) {
+    CAutorunDoc doc;
+    AddScreen(doc, Screen("only", {0, 0, 100, 100}));
+    SequenceRun run(doc);
+    const UINT_PTR close = SetTimer(nullptr, 0, 100, CloseOwner);
+    run.Run(doc.ScreenAt(0));
+    KillTimer(nullptr, close);
+    EXPECT_FALSE(run.probe.timedOut) << "the sequence went on without its window";
+    EXPECT_EQ(FindWindowA(nullptr, "only"), nullptr);
+    EXPECT_TRUE(doc.m_listScreens.empty());
+}
+
 }  // namespace
