@@ -296,4 +296,18 @@ if __name__ == "__main__":
     parser.add_argument("--build", required=True)
     parser.add_argument("--wine-run", required=True)
     ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0], *rest], verbosity=2)
+    # The desktop stays open for the whole run, as a real session's does: Wine closes it about a second after
+    # its last program ends, and a player started while it closed found no display driver (no window and no
+    # message box, exit code 0). A waiting command interpreter is that program.
+    holder = subprocess.Popen([ARGS.wine_run, "cmd"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, env=dict(os.environ, WINEDEBUG="-all"))
+    try:
+        result = unittest.main(argv=[sys.argv[0], *rest], verbosity=2, exit=False).result
+    finally:
+        holder.stdin.close()
+        try:
+            holder.wait(30 * TIME_SCALE)
+        except subprocess.TimeoutExpired:
+            holder.kill()
+            holder.wait()
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -125,7 +125,7 @@ class Wine:
     def __init__(self, wine_run, prefix, marker):
         self.wine_run, self.prefix = wine_run, prefix
         self.env = dict(os.environ, AUTORUN_WINEPREFIX=prefix, WINEPREFIX=prefix, WINEDEBUG="-all")
-        self.server = None
+        self.server = self.holder = None
         # First use creates the prefix (wine-run.sh does it under a lock).
         run_wine([wine_run, "cmd", "/c", "exit"], self.env, timeout=300, check=False)
         # Then one server for the whole run, in place of the set-up's (or an aborted run's) server.
@@ -133,6 +133,11 @@ class Wine:
         subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True, timeout=60)
         self.server = subprocess.Popen(["wineserver", "-f", "-p"], env=self.env, stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
+        # The desktop stays open for the whole run, as a real session's does: Wine closes it about a second
+        # after its last program ends, and a player started while it closed found no display driver (it could
+        # make no window and ended at once with exit code 0). A waiting command interpreter is that program.
+        self.holder = subprocess.Popen([wine_run, "cmd"], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, env=self.env)
         try:
             self.reset_settings()
             if marker:
@@ -192,6 +197,13 @@ class Wine:
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=60)
+        if self.holder:
+            self.holder.stdin.close()
+            try:
+                self.holder.wait(30)
+            except subprocess.TimeoutExpired:
+                self.holder.kill()
+                self.holder.wait()
         if self.server:
             try:
                 self.server.wait(30)
