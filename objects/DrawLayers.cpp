@@ -24,19 +24,19 @@ void KeyPoints(CLayerKey& key, const CQuickListPoint& points) {
 CDrawLayer::CDrawLayer(HDC target, int width, int height) : m_width(width), m_height(height) {
     if (width <= 0 || height <= 0) return;
     if (!m_image.CreateCompatibleBitmap(target, width, height)) return;
-    m_dc.reset(CreateCompatibleDC(target));
-    if (!m_dc) return;
-    m_selected.emplace(m_dc.get(), m_image.GetSafeHandle());
+    m_dc.emplace(target);
+    if (!*m_dc) return;
+    m_selected.emplace(m_dc->get(), m_image.GetSafeHandle());
 }
 
 void CDrawLayer::Fill(COLORREF color) {
     UniqueBrush brush(CreateSolidBrush(color));
     RECT all{0, 0, m_width, m_height};
-    if (brush) FillRect(m_dc.get(), &all, brush.get());
+    if (brush) FillRect(dc(), &all, brush.get());
 }
 
 void CDrawLayer::CopyFrom(HDC source, int x, int y) {
-    BitBlt(m_dc.get(), 0, 0, m_width, m_height, source, x, y, SRCCOPY);
+    BitBlt(dc(), 0, 0, m_width, m_height, source, x, y, SRCCOPY);
 }
 
 const CEffectBitmap& CDrawLayer::Release() {

@@ -1,5 +1,5 @@
 // The steps every visible object shares when it draws itself: the clip test, off-screen images of the
-// object's size (each in a memory context of its own), putting an image on the target with the object's
+// object's size (each in a memory context of its own, lent from the shelf of render/ScratchDC.h), putting an image on the target with the object's
 // opacity and key colour, and the one-pixel border. Every GDI object here lives for one drawing, except the
 // images objects keep (objects/PaintCache.h).
 #pragma once
@@ -11,6 +11,7 @@
 #include "document/Records.h"
 #include "objects/PaintCache.h"
 #include "render/Effects.h"
+#include "render/ScratchDC.h"
 
 // True when the clip box of `dc` meets `bounds`. Objects outside it draw nothing and make no GDI objects,
 // which keeps the small repaints of animations cheap.
@@ -29,7 +30,7 @@ public:
     CDrawLayer& operator=(const CDrawLayer&) = delete;
 
     explicit operator bool() const { return m_selected.has_value(); }
-    HDC dc() const { return m_dc.get(); }
+    HDC dc() const { return m_dc ? m_dc->get() : nullptr; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
@@ -47,7 +48,7 @@ public:
 private:
     int m_width, m_height;
     CEffectBitmap m_image;
-    UniqueDC m_dc;
+    std::optional<CScratchDC> m_dc;
     std::optional<SelectObjectScope> m_selected;
 };
 

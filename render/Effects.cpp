@@ -5,6 +5,7 @@
 
 #include "base/RunningSystem.h"
 #include "render/Blend.h"
+#include "render/ScratchDC.h"
 #include "base/SystemCalls.h"
 
 HMODULE g_hMsimg32 = nullptr;
@@ -152,7 +153,7 @@ void CEffectBitmap::DrawTransparentBlended(HDC target, int opacity, COLORREF key
 HBITMAP CEffectBitmap::KeyMask(HDC image, int w, int h, COLORREF key) const {
     if (m_mask && m_maskKey == key && m_maskSize.cx == w && m_maskSize.cy == h) return m_mask.get();
     m_mask.reset(CreateBitmap(w, h, 1, 1, nullptr));
-    UniqueDC maskDC(CreateCompatibleDC(image));
+    CScratchDC maskDC(image);
     if (!m_mask || !maskDC) {
         m_mask.reset();
         return nullptr;
@@ -173,13 +174,13 @@ HBITMAP CEffectBitmap::KeyMask(HDC image, int w, int h, COLORREF key) const {
 void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLORREF key, const int* opacity) const {
     const SIZE sz = SizeToCopy(*this, size);
     const int w = sz.cx, h = sz.cy;
-    UniqueDC image(CreateCompatibleDC(target));
+    CScratchDC image(target);
     if (!image) return;
     BitmapSelection selImage(image.get(), m_bitmap.get());
     if (!selImage) return;
 
     HBITMAP mask = KeyMask(image.get(), w, h, key);
-    UniqueDC maskDC(CreateCompatibleDC(target));
+    CScratchDC maskDC(target);
     if (!mask || !maskDC) return;
     BitmapSelection selMask(maskDC.get(), mask);
     if (!selMask) return;
@@ -202,7 +203,7 @@ void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLOR
     }
     // Blended: the combination is made on a copy of the target, then blended onto it.
     UniqueBitmap work(CreateLayerBitmap(target, w, h));
-    UniqueDC workDC(CreateCompatibleDC(target));
+    CScratchDC workDC(target);
     if (!work || !workDC) return;
     BitmapSelection selWork(workDC.get(), work.get());
     if (!selWork) return;
@@ -213,7 +214,7 @@ void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLOR
 
 void CEffectBitmap::DrawBlended(HDC target, int opacity, int x, int y, const SIZE* size) const {
     const SIZE sz = SizeToCopy(*this, size);
-    UniqueDC image(CreateCompatibleDC(target));
+    CScratchDC image(target);
     if (!image) return;
     BitmapSelection selImage(image.get(), m_bitmap.get());
     if (!selImage) return;

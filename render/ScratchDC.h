@@ -1,0 +1,28 @@
+// Memory contexts lent for one drawing step. Making a memory context and deleting it again costs more than most
+// of the copies made with it (under Wine it also makes and frees a display-server context each time), and a
+// screen's first paint needs several per object; so contexts that served one step wait on a shelf for the
+// next, on any thread. A lent context is in its first state (no bitmap but the stock one, the default colours,
+// modes, font, pen and brush) and must be given back the same way: what a step selects or sets, it puts back,
+// as the drawing code does with its scopes. A context given back otherwise is deleted, not shelved.
+#pragma once
+#include <windows.h>
+
+// A memory context compatible with `like` for the scope. Contexts compatible with the display come from the
+// shelf; one for another device (a printer) is made and deleted as before.
+class CScratchDC {
+public:
+    explicit CScratchDC(HDC like);
+    ~CScratchDC();
+    CScratchDC(const CScratchDC&) = delete;
+    CScratchDC& operator=(const CScratchDC&) = delete;
+
+    HDC get() const { return m_dc; }
+    explicit operator bool() const { return m_dc != nullptr; }
+
+private:
+    HDC m_dc = nullptr;
+    bool m_shelved = false;  // from (and back to) the shelf
+};
+
+// Deletes the shelved contexts (at the program's end; the next step makes new ones).
+void FreeScratchDCs();
