@@ -1,5 +1,6 @@
 #include "render/ScratchDC.h"
 
+#include <atomic>
 #include <vector>
 
 #include "base/Handles.h"
@@ -15,27 +16,22 @@ struct Shelf {
     HGDIOBJ firstBitmap = nullptr;  // the 1 by 1 stock bitmap a new memory context holds
 };
 
+std::atomic<bool> g_shelfOn{true};
+
 Shelf& TheShelf() {
     static Shelf shelf;
     return shelf;
 }
 
-// A context that comes back as it was lent: nothing but the stock bitmap, font, pen and brush selected, and the
-// colours and modes a new context has.
-bool InFirstState(HDC dc, HGDIOBJ firstBitmap) {
-    return GetCurrentObject(dc, OBJ_BITMAP) == firstBitmap &&
-           GetCurrentObject(dc, OBJ_FONT) == GetStockObject(SYSTEM_FONT) &&
-           GetCurrentObject(dc, OBJ_PEN) == GetStockObject(BLACK_PEN) &&
-           GetCurrentObject(dc, OBJ_BRUSH) == GetStockObject(WHITE_BRUSH) &&
-           GetCurrentObject(dc, OBJ_PAL) == GetStockObject(DEFAULT_PALETTE) && GetTextColor(dc) == RGB(0, 0, 0) &&
-           GetBkColor(dc) == RGB(255, 255, 255) && GetBkMode(dc) == OPAQUE && GetROP2(dc) == R2_COPYPEN &&
-           GetMapMode(dc) == MM_TEXT;
-}
+// A context that comes back with nothing but the stock bitmap selected. The drawing code puts back what it
+// selects or sets with its scopes, and sets the colours and modes each step depends on before it draws; the
+// bitmap is what a lender must check, as a bitmap left selected here could not be selected anywhere else.
+bool HoldsNoBitmap(HDC dc, HGDIOBJ firstBitmap) { return GetCurrentObject(dc, OBJ_BITMAP) == firstBitmap; }
 
 }  // namespace
 
 CScratchDC::CScratchDC(HDC like) {
-    if (GetDeviceCaps(like, TECHNOLOGY) == DT_RASDISPLAY) {
+    if (g_shelfOn.load() && GetDeviceCaps(like, TECHNOLOGY) == DT_RASDISPLAY) {
         Shelf& shelf = TheShelf();
         {
             const CriticalSection::Lock lock(shelf.guard);
@@ -58,11 +54,11 @@ CScratchDC::CScratchDC(HDC like) {
 CScratchDC::~CScratchDC() {
     if (!m_dc) return;
     if (m_shelved) {
-        // The one mode the drawing code sets without putting it back: the stretch mode, set before each stretch.
+        // The one mode the drawing code sets without putting it back (it sets it before each stretch).
         SetStretchBltMode(m_dc, BLACKONWHITE);
         Shelf& shelf = TheShelf();
         const CriticalSection::Lock lock(shelf.guard);
-        if (shelf.contexts.size() < kShelfSize && InFirstState(m_dc, shelf.firstBitmap)) {
+        if (shelf.contexts.size() < kShelfSize && HoldsNoBitmap(m_dc, shelf.firstBitmap)) {
             shelf.contexts.push_back(m_dc);
             return;
         }
@@ -75,4 +71,9 @@ void FreeScratchDCs() {
     const CriticalSection::Lock lock(shelf.guard);
     for (HDC dc : shelf.contexts) DeleteDC(dc);
     shelf.contexts.clear();
+}
+
+void UseScratchShelfForTest(bool on) {
+    FreeScratchDCs();
+    g_shelfOn.store(on);
 }

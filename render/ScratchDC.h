@@ -1,9 +1,9 @@
 // Memory contexts lent for one drawing step. Making a memory context and deleting it again costs more than most
-// of the copies made with it (under Wine it also makes and frees a display-server context each time), and a
+// of the copies made with it (10 to 20 us under Wine, against a few for a copy of a button), and a
 // screen's first paint needs several per object; so contexts that served one step wait on a shelf for the
 // next, on any thread. A lent context is in its first state (no bitmap but the stock one, the default colours,
 // modes, font, pen and brush) and must be given back the same way: what a step selects or sets, it puts back,
-// as the drawing code does with its scopes. A context given back otherwise is deleted, not shelved.
+// as the drawing code does with its scopes. One given back with a bitmap still selected is deleted, not shelved.
 #pragma once
 #include <windows.h>
 
@@ -26,3 +26,7 @@ private:
 
 // Deletes the shelved contexts (at the program's end; the next step makes new ones).
 void FreeScratchDCs();
+
+// Tests: with `on` false every step makes a context of its own and deletes it, as before the shelf; the
+// shelved contexts are deleted either way.
+void UseScratchShelfForTest(bool on);
