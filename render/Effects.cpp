@@ -74,10 +74,7 @@ BOOL SoftwareAlphaCopy(HDC dst, int x, int y, int width, int height, HDC src, in
     return BitBlt(dst, x, y, width, height, mem.get(), 0, 0, SRCCOPY);
 }
 
-void DrawFigure(HDC dc, const GradientFigure& f) {
-    UniqueBrush brush(CreateSolidBrush(f.color));
-    if (!brush) return;
-    SelectObjectScope selBrush(dc, brush.get());
+void DrawShape(HDC dc, const GradientFigure& f) {
     switch (f.shape) {
         case GradientShape::Rectangle:
             Rectangle(dc, f.rect.left, f.rect.top, f.rect.right, f.rect.bottom);
@@ -94,11 +91,48 @@ void DrawFigure(HDC dc, const GradientFigure& f) {
     }
 }
 
-// Figures are drawn with the stock null pen; the previous pen and brush come back at the end.
+// The figure filled by a brush made for its colour.
+void DrawFigure(HDC dc, const GradientFigure& f) {
+    UniqueBrush brush(CreateSolidBrush(f.color));
+    if (!brush) return;
+    SelectObjectScope selBrush(dc, brush.get());
+    DrawShape(dc, f);
+}
+
+using SetDCBrushColorFn = COLORREF(WINAPI*)(HDC, COLORREF);
+constexpr int kDCBrush = 18;  // DC_BRUSH: the stock brush whose colour the context holds (2000 and later)
+
+// SetDCBrushColor where the system has it (2000 and later); null before.
+SetDCBrushColorFn DCBrushColorCall() {
+    static const auto call = ProcOf<SetDCBrushColorFn>(GetModuleHandleA("GDI32.DLL"), "SetDCBrushColor");
+    return call;
+}
+
+// Figures are drawn with the stock null pen; the previous pen and brush come back at the end. On a surface of
+// 24 bits or more, where every colour is drawn as it is whichever solid brush carries it, the context's own
+// brush takes each figure's colour in turn: a gradient's dozens of bands then cost no brush made, selected
+// and deleted each. Elsewhere (and for a colour with flag bits) each figure has a brush of its own, as a
+// palette or a 16-bit surface may render the two kinds of brush differently.
 void DrawFigures(HDC dc, const std::function<void(const GradientSink&)>& trace) {
     SelectObjectScope selPen(dc, GetStockObject(NULL_PEN));
-    SelectObjectScope selBrush(dc, GetStockObject(NULL_BRUSH));
-    trace([dc](const GradientFigure& f) { DrawFigure(dc, f); });
+    const SetDCBrushColorFn setColor = DrawingDepth(dc) >= 24 ? DCBrushColorCall() : nullptr;
+    HGDIOBJ dcBrush = setColor ? GetStockObject(kDCBrush) : nullptr;
+    if (!dcBrush) {
+        SelectObjectScope selBrush(dc, GetStockObject(NULL_BRUSH));
+        trace([dc](const GradientFigure& f) { DrawFigure(dc, f); });
+        return;
+    }
+    SelectObjectScope selBrush(dc, dcBrush);
+    const COLORREF first = setColor(dc, RGB(255, 255, 255));
+    trace([dc, setColor](const GradientFigure& f) {
+        if (f.color >> 24) {
+            DrawFigure(dc, f);
+            return;
+        }
+        setColor(dc, f.color);
+        DrawShape(dc, f);
+    });
+    if (first != CLR_INVALID) setColor(dc, first);
 }
 
 }  // namespace
