@@ -33,6 +33,8 @@ public:
     HDC dc() const { return m_dc ? m_dc->get() : nullptr; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // The layer's image (selected in dc() until Release or Take).
+    HBITMAP Image() const { return m_image.GetSafeHandle(); }
 
     // The whole image in one colour.
     void Fill(COLORREF color);
@@ -69,6 +71,14 @@ const CEffectBitmap* CKeptLayer::Use(HDC target, int width, int height, CLayerKe
 // keyed copy followed by a blended one, or one keyed and blended copy.
 void PutLayer(HDC target, const CEffectBitmap& image, int x, int y, int opacity, BOOL transparent,
               BOOL keyThenBlend, COLORREF key);
+
+// The box of `glyphs` at (x, y) of `target` as a plain copy of `under` there followed by a keyed copy of
+// `glyphs` (CUTOUT_KEY) gives it: `under` where the glyph layer holds the key, the glyph layer elsewhere. When
+// both are 32-bit sections of the layer's size, the two are combined in the layer's own pixels and copied in
+// one go, which spares the mask and four copies; false, with nothing drawn and the layer unchanged, when they
+// are not, or when a layer pixel has the key's colour with other bits set (whether the keyed copy counts it as
+// the key is the system's business).
+bool CopyThroughCutout(HDC target, int x, int y, CDrawLayer& glyphs, const CEffectBitmap& under);
 
 // Selects a one-pixel pen of `penStyle` and `color` and the stock null brush into `dc` for the scope, so
 // that figures draw only their outline. Nothing is selected when the pen cannot be made.

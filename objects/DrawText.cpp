@@ -85,10 +85,13 @@ void CGraphicText::Draw(HDC dc) {
         layer.Fill(CUTOUT_KEY);
         if (gradient) FillGradient(layer.dc(), w, h, GradientOf(*this));
     });
-    if (fill)
-        PutLayer(dc, *fill, b.left, b.top, m_nGradientAlpha, m_bTransparent, m_bKeyThenBlend, m_crTransparent);
-
-    if (glyphs) glyphs.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);
+    // An opaque fill at full opacity is a plain copy: the fill's copy and the keyed one become one.
+    const bool plainFill = !m_bTransparent && m_nGradientAlpha == 255;
+    if (!(fill && glyphs && plainFill && CopyThroughCutout(dc, b.left, b.top, glyphs, *fill))) {
+        if (fill)
+            PutLayer(dc, *fill, b.left, b.top, m_nGradientAlpha, m_bTransparent, m_bKeyThenBlend, m_crTransparent);
+        if (glyphs) glyphs.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);
+    }
 
     if (m_bBorder) DrawBoundsBorder(dc, b, m_nPenStyle, m_crBorder);
 }
