@@ -1,9 +1,10 @@
-// bench_paint_calls PROJECT.VDX [REPEATS]
+// bench_paint_calls PROJECT.VDX [REPEATS] [objects]
 // Where a screen's first paint goes, call by call: the program's own imports of GDI, USER and MSIMG32 are
-// pointed at timing wrappers, and for every screen the first paint (kept images freed, everything drawn again)
-// runs REPEATS times. Prints, per screen, the median first paint, the time inside each system call (total per
-// paint, calls per paint) and what is left outside them (the program's own work), then each object's fresh
-// drawing the same way. Figures only, never a failure.
+// pointed at timing wrappers, and for every screen three paints run REPEATS times each: the first paint (kept
+// images freed, everything drawn again), everything drawn again from the kept images, and a repaint of the
+// kept composed picture. Prints, per paint, the median, the time inside each system call (total per paint,
+// calls per paint) and what is left outside them (the program's own work and the wrappers'); with "objects",
+// each object's fresh drawing the same way. Figures only, never a failure.
 #include <windows.h>
 
 #include <algorithm>
