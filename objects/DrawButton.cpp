@@ -38,7 +38,7 @@ void DrawTextLayer(CControlButton& button, HDC dc) {
     const int w = b.right - b.left, h = b.bottom - b.top;
 
     // What the screen now shows below the button (its picture included), letters in the cut-out colour.
-    CDrawLayer glyphs(dc, w, h);
+    CDrawLayer glyphs(dc, w, h, true);
     if (glyphs) {
         glyphs.CopyFrom(dc, b.left, b.top);
         if (!button.m_bTextTransparent) glyphs.Fill(button.m_crTextBack);

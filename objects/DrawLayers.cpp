@@ -22,12 +22,22 @@ void KeyPoints(CLayerKey& key, const CQuickListPoint& points) {
     for (int32_t i = 0; i < n; ++i) key << points.GetPoint(i);
 }
 
-CDrawLayer::CDrawLayer(HDC target, int width, int height) : m_width(width), m_height(height) {
+CDrawLayer::CDrawLayer(HDC target, int width, int height, bool oneStep) : m_width(width), m_height(height) {
     if (width <= 0 || height <= 0) return;
-    if (!m_image.CreateCompatibleBitmap(target, width, height)) return;
+    // A lent section is what CreateLayerBitmap makes for a 32-bit memory target.
+    if (oneStep && GetObjectType(target) == OBJ_MEMDC && DrawingDepth(target) == 32) {
+        if (HBITMAP section = TakeScratchSection(width, height)) m_image.Adopt(section);
+        m_lent = true;
+    }
+    if (!m_image.GetSafeHandle() && !m_image.CreateCompatibleBitmap(target, width, height)) return;
     m_dc.emplace(target);
     if (!*m_dc) return;
     m_selected.emplace(m_dc->get(), m_image.GetSafeHandle());
+}
+
+CDrawLayer::~CDrawLayer() {
+    m_selected.reset();
+    if (m_lent && m_image.GetSafeHandle()) GiveBackScratchSection(m_image.Disown(), m_width, m_height);
 }
 
 void CDrawLayer::Fill(COLORREF color) {
@@ -46,6 +56,7 @@ const CEffectBitmap& CDrawLayer::Release() {
 }
 
 CEffectBitmap CDrawLayer::Take() {
+    m_lent = false;  // kept by the taker
     m_selected.reset();
     m_dc.reset();
     return std::move(m_image);

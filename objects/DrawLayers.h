@@ -25,7 +25,10 @@ RECT CornerRect(const CQuickListPoint& points);
 // Release(). A false layer (no image or no context) makes the step that needs it draw nothing.
 class CDrawLayer {
 public:
-    CDrawLayer(HDC target, int width, int height);
+    // `oneStep`: the image lives only for this drawing step (it is neither kept nor taken); on a 32-bit memory
+    // target it is then a section lent from the shelf of render/ScratchDC.h, cleared to 0 like a new one.
+    CDrawLayer(HDC target, int width, int height, bool oneStep = false);
+    ~CDrawLayer();
     CDrawLayer(const CDrawLayer&) = delete;
     CDrawLayer& operator=(const CDrawLayer&) = delete;
 
@@ -49,6 +52,7 @@ public:
 
 private:
     int m_width, m_height;
+    bool m_lent = false;  // m_image is a section from the shelf, given back at the end
     CEffectBitmap m_image;
     std::optional<CScratchDC> m_dc;
     std::optional<SelectObjectScope> m_selected;

@@ -59,7 +59,7 @@ void DrawShape(CGraphicObject& shape, HDC dc, const ShapeStyle& style) {
     const bool cutOut = style.figure != Figure::Rectangle;
 
     // The screen as it is, with the figure's area in the cut-out colour.
-    CDrawLayer screen(dc, cutOut ? w : 0, cutOut ? h : 0);
+    CDrawLayer screen(dc, cutOut ? w : 0, cutOut ? h : 0, true);
     if (screen) {
         screen.CopyFrom(dc, b.left, b.top);
         PaintFigure(screen.dc(), style.figure, shape, shape.m_nPenStyle, CUTOUT_KEY, CUTOUT_KEY);

@@ -70,7 +70,7 @@ void CGraphicText::Draw(HDC dc) {
     const int w = b.right - b.left, h = b.bottom - b.top;
 
     // The screen (or the text background) with every letter pixel in the cut-out colour.
-    CDrawLayer glyphs(dc, w, h);
+    CDrawLayer glyphs(dc, w, h, true);
     if (glyphs) {
         glyphs.CopyFrom(dc, b.left, b.top);
         if (!m_bTextTransparent) glyphs.Fill(m_crTextBack);

@@ -24,9 +24,16 @@ private:
     bool m_shelved = false;  // from (and back to) the shelf
 };
 
-// Deletes the shelved contexts (at the program's end; the next step makes new ones).
+// 32-bit sections lent the same way, for images that live for one drawing step (a copy of the screen with
+// letters or a figure cut out): one of w by h that served a step before, every pixel 0 as in a new one; null
+// when none waits (the caller makes one). Given back unselected, with the size it was lent at; a shelf full
+// of them deletes the oldest.
+HBITMAP TakeScratchSection(int width, int height);
+void GiveBackScratchSection(HBITMAP section, int width, int height);
+
+// Deletes the shelved contexts and sections (at the program's end; the next step makes new ones).
 void FreeScratchDCs();
 
-// Tests: with `on` false every step makes a context of its own and deletes it, as before the shelf; the
-// shelved contexts are deleted either way.
+// Tests: with `on` false every step makes a context and a section of its own and deletes them, as before the
+// shelf; the shelved ones are deleted either way.
 void UseScratchShelfForTest(bool on);

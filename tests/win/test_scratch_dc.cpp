@@ -1,6 +1,7 @@
-// Drawing steps borrow their memory contexts from a shelf. A context that served one step must draw the next
-// exactly as a new one would: objects drawn with shelved contexts give the pixels they give with a new context
-// for every step; and a context given back still holding a bitmap is never lent again.
+// Drawing steps borrow their memory contexts, and their one-step images, from a shelf. What served one step
+// must serve the next exactly as a new one would: objects drawn with shelved contexts and images give the pixels
+// they give with new ones for every step; a context given back still holding a bitmap is never lent again; a
+// lent image is cleared as a new one is.
 #include <gtest/gtest.h>
 
 #include "draw_canvas.h"
@@ -54,6 +55,28 @@ TEST_F(ScratchShelf, AContextIsLentAgainOnlyWithoutABitmap) {
     CScratchDC next(canvas.dc());
     ASSERT_TRUE(next);
     EXPECT_NE(GetCurrentObject(next.get(), OBJ_BITMAP), bitmap.get());
+}
+
+// A one-step image lent again has every pixel 0, as a new section has: a copy of the screen that leaves parts
+// of it undrawn (an object partly off the screen) must not show the last step's pixels there.
+TEST_F(ScratchShelf, ASectionIsLentAgainClearedAndOnlyAtItsSize) {
+    UseScratchShelfForTest(true);
+    DrawCanvas canvas(8, 8, RGB(0, 0, 0));
+    EXPECT_EQ(TakeScratchSection(30, 20), nullptr);  // none waits yet
+    HBITMAP section = CreateLayerBitmap(canvas.dc(), 30, 20);
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObject(section, sizeof ds, &ds), int(sizeof ds));
+    auto* bits = static_cast<uint32_t*>(ds.dsBm.bmBits);
+    for (int i = 0; i < 30 * 20; ++i) bits[i] = 0x00ABCDEFu;
+    GiveBackScratchSection(section, 30, 20);
+
+    EXPECT_EQ(TakeScratchSection(20, 30), nullptr);  // another size
+    UniqueBitmap again(TakeScratchSection(30, 20));
+    ASSERT_EQ(again.get(), section);
+    int nonZero = 0;
+    for (int i = 0; i < 30 * 20; ++i) nonZero += bits[i] != 0;
+    EXPECT_EQ(nonZero, 0);
+    EXPECT_EQ(TakeScratchSection(30, 20), nullptr);  // lent once only
 }
 
 // Objects whose drawing sets colours, modes, fonts and brushes in the contexts it borrows, on a screen with
