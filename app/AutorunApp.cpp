@@ -7,6 +7,7 @@
 #include "base/SystemCodePage.h"
 #include "base/SystemCheck.h"
 #include "render/Effects.h"
+#include "render/ScratchDC.h"
 #include "resources/resource.h"
 
 namespace {
@@ -80,6 +81,7 @@ int CAutorunApp::ExitInstance() {
 
 void CAutorunApp::FreeLibraries() {
     FreeMsimg32();
+    FreeScratchDCs();
     m_hUser32.reset();
 }
 

@@ -38,7 +38,7 @@ void DrawTextLayer(CControlButton& button, HDC dc) {
     const int w = b.right - b.left, h = b.bottom - b.top;
 
     // What the screen now shows below the button (its picture included), letters in the cut-out colour.
-    CDrawLayer glyphs(dc, w, h);
+    CDrawLayer glyphs(dc, w, h, true);
     if (glyphs) {
         glyphs.CopyFrom(dc, b.left, b.top);
         if (!button.m_bTextTransparent) glyphs.Fill(button.m_crTextBack);
@@ -58,6 +58,8 @@ void DrawTextLayer(CControlButton& button, HDC dc) {
         if (letters)
             DrawObjectText(layer.dc(), button, button.m_strTextContent, colour, &button.m_paintCache.font);
     });
+    // At full opacity the letters' copy is a plain one: the two copies become one.
+    if (text && glyphs && button.m_nTextAlpha == 255 && CopyThroughCutout(dc, b.left, b.top, glyphs, *text)) return;
     if (text) text->DrawBlended(dc, button.m_nTextAlpha, b.left, b.top, nullptr);
 
     if (glyphs) glyphs.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);

@@ -1,5 +1,5 @@
 // The steps every visible object shares when it draws itself: the clip test, off-screen images of the
-// object's size (each in a memory context of its own), putting an image on the target with the object's
+// object's size (each in a memory context of its own, lent from the shelf of render/ScratchDC.h), putting an image on the target with the object's
 // opacity and key colour, and the one-pixel border. Every GDI object here lives for one drawing, except the
 // images objects keep (objects/PaintCache.h).
 #pragma once
@@ -11,6 +11,7 @@
 #include "document/Records.h"
 #include "objects/PaintCache.h"
 #include "render/Effects.h"
+#include "render/ScratchDC.h"
 
 // True when the clip box of `dc` meets `bounds`. Objects outside it draw nothing and make no GDI objects,
 // which keeps the small repaints of animations cheap.
@@ -24,14 +25,19 @@ RECT CornerRect(const CQuickListPoint& points);
 // Release(). A false layer (no image or no context) makes the step that needs it draw nothing.
 class CDrawLayer {
 public:
-    CDrawLayer(HDC target, int width, int height);
+    // `oneStep`: the image lives only for this drawing step (it is neither kept nor taken); on a 32-bit memory
+    // target it is then a section lent from the shelf of render/ScratchDC.h, cleared to 0 like a new one.
+    CDrawLayer(HDC target, int width, int height, bool oneStep = false);
+    ~CDrawLayer();
     CDrawLayer(const CDrawLayer&) = delete;
     CDrawLayer& operator=(const CDrawLayer&) = delete;
 
     explicit operator bool() const { return m_selected.has_value(); }
-    HDC dc() const { return m_dc.get(); }
+    HDC dc() const { return m_dc ? m_dc->get() : nullptr; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // The layer's image (selected in dc() until Release or Take).
+    HBITMAP Image() const { return m_image.GetSafeHandle(); }
 
     // The whole image in one colour.
     void Fill(COLORREF color);
@@ -46,8 +52,9 @@ public:
 
 private:
     int m_width, m_height;
+    bool m_lent = false;  // m_image is a section from the shelf, given back at the end
     CEffectBitmap m_image;
-    UniqueDC m_dc;
+    std::optional<CScratchDC> m_dc;
     std::optional<SelectObjectScope> m_selected;
 };
 
@@ -68,6 +75,14 @@ const CEffectBitmap* CKeptLayer::Use(HDC target, int width, int height, CLayerKe
 // keyed copy followed by a blended one, or one keyed and blended copy.
 void PutLayer(HDC target, const CEffectBitmap& image, int x, int y, int opacity, BOOL transparent,
               BOOL keyThenBlend, COLORREF key);
+
+// The box of `glyphs` at (x, y) of `target` as a plain copy of `under` there followed by a keyed copy of
+// `glyphs` (CUTOUT_KEY) gives it: `under` where the glyph layer holds the key, the glyph layer elsewhere. When
+// both are 32-bit sections of the layer's size, the two are combined in the layer's own pixels and copied in
+// one go, which spares the mask and four copies; false, with nothing drawn and the layer unchanged, when they
+// are not, or when a layer pixel has the key's colour with other bits set (whether the keyed copy counts it as
+// the key is the system's business).
+bool CopyThroughCutout(HDC target, int x, int y, CDrawLayer& glyphs, const CEffectBitmap& under);
 
 // Selects a one-pixel pen of `penStyle` and `color` and the stock null brush into `dc` for the scope, so
 // that figures draw only their outline. Nothing is selected when the pen cannot be made.

@@ -59,7 +59,7 @@ void DrawShape(CGraphicObject& shape, HDC dc, const ShapeStyle& style) {
     const bool cutOut = style.figure != Figure::Rectangle;
 
     // The screen as it is, with the figure's area in the cut-out colour.
-    CDrawLayer screen(dc, cutOut ? w : 0, cutOut ? h : 0);
+    CDrawLayer screen(dc, cutOut ? w : 0, cutOut ? h : 0, true);
     if (screen) {
         screen.CopyFrom(dc, b.left, b.top);
         PaintFigure(screen.dc(), style.figure, shape, shape.m_nPenStyle, CUTOUT_KEY, CUTOUT_KEY);
@@ -87,11 +87,14 @@ void DrawShape(CGraphicObject& shape, HDC dc, const ShapeStyle& style) {
         else
             PaintFigure(layer.dc(), style.figure, shape, shape.m_nPenStyle, pen, 0);
     });
-    if (fill)
-        PutLayer(dc, *fill, b.left, b.top, opacity, shape.m_bTransparent, shape.m_bKeyThenBlend,
-                 shape.m_crTransparent);
-
-    if (screen) screen.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);
+    // An opaque fill at full opacity is a plain copy: the fill's copy and the keyed one become one.
+    const bool plainFill = !shape.m_bTransparent && opacity == 255;
+    if (!(fill && screen && plainFill && CopyThroughCutout(dc, b.left, b.top, screen, *fill))) {
+        if (fill)
+            PutLayer(dc, *fill, b.left, b.top, opacity, shape.m_bTransparent, shape.m_bKeyThenBlend,
+                     shape.m_crTransparent);
+        if (screen) screen.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);
+    }
 
     if (shape.m_bBorder) {
         COutlineScope outline(dc, shape.m_nPenStyle, borderColour);

@@ -70,7 +70,7 @@ void CGraphicText::Draw(HDC dc) {
     const int w = b.right - b.left, h = b.bottom - b.top;
 
     // The screen (or the text background) with every letter pixel in the cut-out colour.
-    CDrawLayer glyphs(dc, w, h);
+    CDrawLayer glyphs(dc, w, h, true);
     if (glyphs) {
         glyphs.CopyFrom(dc, b.left, b.top);
         if (!m_bTextTransparent) glyphs.Fill(m_crTextBack);
@@ -85,10 +85,13 @@ void CGraphicText::Draw(HDC dc) {
         layer.Fill(CUTOUT_KEY);
         if (gradient) FillGradient(layer.dc(), w, h, GradientOf(*this));
     });
-    if (fill)
-        PutLayer(dc, *fill, b.left, b.top, m_nGradientAlpha, m_bTransparent, m_bKeyThenBlend, m_crTransparent);
-
-    if (glyphs) glyphs.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);
+    // An opaque fill at full opacity is a plain copy: the fill's copy and the keyed one become one.
+    const bool plainFill = !m_bTransparent && m_nGradientAlpha == 255;
+    if (!(fill && glyphs && plainFill && CopyThroughCutout(dc, b.left, b.top, glyphs, *fill))) {
+        if (fill)
+            PutLayer(dc, *fill, b.left, b.top, m_nGradientAlpha, m_bTransparent, m_bKeyThenBlend, m_crTransparent);
+        if (glyphs) glyphs.Release().DrawTransparent(dc, b.left, b.top, nullptr, CUTOUT_KEY);
+    }
 
     if (m_bBorder) DrawBoundsBorder(dc, b, m_nPenStyle, m_crBorder);
 }

@@ -5,6 +5,7 @@
 
 #include "base/RunningSystem.h"
 #include "render/Blend.h"
+#include "render/ScratchDC.h"
 #include "base/SystemCalls.h"
 
 HMODULE g_hMsimg32 = nullptr;
@@ -73,10 +74,7 @@ BOOL SoftwareAlphaCopy(HDC dst, int x, int y, int width, int height, HDC src, in
     return BitBlt(dst, x, y, width, height, mem.get(), 0, 0, SRCCOPY);
 }
 
-void DrawFigure(HDC dc, const GradientFigure& f) {
-    UniqueBrush brush(CreateSolidBrush(f.color));
-    if (!brush) return;
-    SelectObjectScope selBrush(dc, brush.get());
+void DrawShape(HDC dc, const GradientFigure& f) {
     switch (f.shape) {
         case GradientShape::Rectangle:
             Rectangle(dc, f.rect.left, f.rect.top, f.rect.right, f.rect.bottom);
@@ -93,11 +91,48 @@ void DrawFigure(HDC dc, const GradientFigure& f) {
     }
 }
 
-// Figures are drawn with the stock null pen; the previous pen and brush come back at the end.
+// The figure filled by a brush made for its colour.
+void DrawFigure(HDC dc, const GradientFigure& f) {
+    UniqueBrush brush(CreateSolidBrush(f.color));
+    if (!brush) return;
+    SelectObjectScope selBrush(dc, brush.get());
+    DrawShape(dc, f);
+}
+
+using SetDCBrushColorFn = COLORREF(WINAPI*)(HDC, COLORREF);
+constexpr int kDCBrush = 18;  // DC_BRUSH: the stock brush whose colour the context holds (2000 and later)
+
+// SetDCBrushColor where the system has it (2000 and later); null before.
+SetDCBrushColorFn DCBrushColorCall() {
+    static const auto call = ProcOf<SetDCBrushColorFn>(GetModuleHandleA("GDI32.DLL"), "SetDCBrushColor");
+    return call;
+}
+
+// Figures are drawn with the stock null pen; the previous pen and brush come back at the end. On a surface of
+// 24 bits or more, where every colour is drawn as it is whichever solid brush carries it, the context's own
+// brush takes each figure's colour in turn: a gradient's dozens of bands then cost no brush made, selected
+// and deleted each. Elsewhere (and for a colour with flag bits) each figure has a brush of its own, as a
+// palette or a 16-bit surface may render the two kinds of brush differently.
 void DrawFigures(HDC dc, const std::function<void(const GradientSink&)>& trace) {
     SelectObjectScope selPen(dc, GetStockObject(NULL_PEN));
-    SelectObjectScope selBrush(dc, GetStockObject(NULL_BRUSH));
-    trace([dc](const GradientFigure& f) { DrawFigure(dc, f); });
+    const SetDCBrushColorFn setColor = DrawingDepth(dc) >= 24 ? DCBrushColorCall() : nullptr;
+    HGDIOBJ dcBrush = setColor ? GetStockObject(kDCBrush) : nullptr;
+    if (!dcBrush) {
+        SelectObjectScope selBrush(dc, GetStockObject(NULL_BRUSH));
+        trace([dc](const GradientFigure& f) { DrawFigure(dc, f); });
+        return;
+    }
+    SelectObjectScope selBrush(dc, dcBrush);
+    const COLORREF first = setColor(dc, RGB(255, 255, 255));
+    trace([dc, setColor](const GradientFigure& f) {
+        if (f.color >> 24) {
+            DrawFigure(dc, f);
+            return;
+        }
+        setColor(dc, f.color);
+        DrawShape(dc, f);
+    });
+    if (first != CLR_INVALID) setColor(dc, first);
 }
 
 }  // namespace
@@ -152,7 +187,7 @@ void CEffectBitmap::DrawTransparentBlended(HDC target, int opacity, COLORREF key
 HBITMAP CEffectBitmap::KeyMask(HDC image, int w, int h, COLORREF key) const {
     if (m_mask && m_maskKey == key && m_maskSize.cx == w && m_maskSize.cy == h) return m_mask.get();
     m_mask.reset(CreateBitmap(w, h, 1, 1, nullptr));
-    UniqueDC maskDC(CreateCompatibleDC(image));
+    CScratchDC maskDC(image);
     if (!m_mask || !maskDC) {
         m_mask.reset();
         return nullptr;
@@ -173,13 +208,13 @@ HBITMAP CEffectBitmap::KeyMask(HDC image, int w, int h, COLORREF key) const {
 void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLORREF key, const int* opacity) const {
     const SIZE sz = SizeToCopy(*this, size);
     const int w = sz.cx, h = sz.cy;
-    UniqueDC image(CreateCompatibleDC(target));
+    CScratchDC image(target);
     if (!image) return;
     BitmapSelection selImage(image.get(), m_bitmap.get());
     if (!selImage) return;
 
     HBITMAP mask = KeyMask(image.get(), w, h, key);
-    UniqueDC maskDC(CreateCompatibleDC(target));
+    CScratchDC maskDC(target);
     if (!mask || !maskDC) return;
     BitmapSelection selMask(maskDC.get(), mask);
     if (!selMask) return;
@@ -202,7 +237,7 @@ void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLOR
     }
     // Blended: the combination is made on a copy of the target, then blended onto it.
     UniqueBitmap work(CreateLayerBitmap(target, w, h));
-    UniqueDC workDC(CreateCompatibleDC(target));
+    CScratchDC workDC(target);
     if (!work || !workDC) return;
     BitmapSelection selWork(workDC.get(), work.get());
     if (!selWork) return;
@@ -213,7 +248,7 @@ void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLOR
 
 void CEffectBitmap::DrawBlended(HDC target, int opacity, int x, int y, const SIZE* size) const {
     const SIZE sz = SizeToCopy(*this, size);
-    UniqueDC image(CreateCompatibleDC(target));
+    CScratchDC image(target);
     if (!image) return;
     BitmapSelection selImage(image.get(), m_bitmap.get());
     if (!selImage) return;

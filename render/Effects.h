@@ -44,6 +44,15 @@ public:
     // A bitmap in the format of `dc`'s drawing surface (CreateLayerBitmap); false when it cannot be made.
     BOOL CreateCompatibleBitmap(HDC dc, int width, int height);
     HBITMAP GetSafeHandle() const { return m_bitmap.get(); }
+    // Holds `bitmap` (unselected) from now on, as if made here; gives the held bitmap up (null when none).
+    void Adopt(HBITMAP bitmap) {
+        m_mask.reset();
+        m_bitmap.reset(bitmap);
+    }
+    HBITMAP Disown() {
+        m_mask.reset();
+        return m_bitmap.release();
+    }
     operator HBITMAP() const { return m_bitmap.get(); }
 
     // Width and height of the held bitmap; (0, 0) when there is none.

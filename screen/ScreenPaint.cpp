@@ -4,6 +4,7 @@
 #include "objects/GraphicObject.h"
 #include "render/Dib.h"
 #include "render/Effects.h"
+#include "render/ScratchDC.h"
 
 void DrawKinds(const CViewObject& screen, unsigned kinds, HDC dc) {
     screen.AssertObjectAccess("DrawKinds");
@@ -29,7 +30,7 @@ bool CScreenBackground::Paint(const CViewObject& screen, HDC dc, const RECT& cli
     const bool sizeFromPicture = screen.m_bSizeFromPicture != 0;
     const void* picture = screen.m_pBackground.get();
     const int bitsPixel = DrawingDepth(dc);
-    UniqueDC mem(CreateCompatibleDC(dc));
+    CScratchDC mem(dc);
     if (!mem) return false;
     if (!m_bitmap || !EqualRect(&client, &m_client) || !SameGradient(gradient, m_gradient) ||
         sizeFromPicture != m_sizeFromPicture || picture != m_picture || bitsPixel != m_bitsPixel) {

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "base/Handles.h"
 #include "base/RunningSystem.h"
 #include "render/Effects.h"
+#include "render/Gradient.h"
 #include "tests/core/gradient_table.h"
 
 namespace {
@@ -153,6 +156,84 @@ TEST(FillGradient, BandDirections) {
     EXPECT_EQ(c.At(70, 2), to);
     EXPECT_EQ(c.At(70, 47), band1);
     EXPECT_EQ(c.At(20, 47), to);
+}
+
+// The figures of a plan drawn the plain way: null pen, a solid brush made for each figure.
+void DrawPlanWithOwnBrushes(HDC dc, const std::vector<GradientFigure>& plan) {
+    SelectObjectScope pen(dc, GetStockObject(NULL_PEN));
+    for (const GradientFigure& f : plan) {
+        UniqueBrush brush(CreateSolidBrush(f.color));
+        SelectObjectScope use(dc, brush.get());
+        switch (f.shape) {
+            case GradientShape::Rectangle:
+                Rectangle(dc, f.rect.left, f.rect.top, f.rect.right, f.rect.bottom);
+                break;
+            case GradientShape::Ellipse:
+                Ellipse(dc, f.rect.left, f.rect.top, f.rect.right, f.rect.bottom);
+                break;
+            case GradientShape::Polygon: {
+                POINT pts[4];
+                for (int i = 0; i < 4; ++i) pts[i] = {f.points[i].x, f.points[i].y};
+                Polygon(dc, pts, 4);
+                break;
+            }
+        }
+    }
+}
+
+bool SamePixels(const Canvas& a, const Canvas& b, int w, int h, std::string& where) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (a.At(x, y) != b.At(x, y)) {
+                where = "first difference at " + std::to_string(x) + "," + std::to_string(y);
+                return false;
+            }
+    return true;
+}
+
+// On a 32-bit surface the bands share the context's own brush, its colour set per band: every pixel must be
+// what a brush made per band draws, for bands of every shape (flat, straight at several angles, radial ellipses,
+// slanted polygons), object fills and screen backgrounds; and the context keeps the brush and brush colour it had.
+TEST(FillGradient, SharedBrushDrawsWhatABrushPerBandDraws) {
+    struct Case {
+        const char* name;
+        GradientParams g;
+        int w, h;
+    };
+    GradientParams offCentre = Gradient(RGB(250, 10, 10), RGB(10, 10, 250), 1, 0, 40, 120);
+    offCentre.m_nGradientCenterX = 20;
+    offCentre.m_nGradientCenterY = 80;
+    const Case cases[] = {
+        {"flat", Gradient(RGB(12, 34, 56), RGB(12, 34, 56), 0, 0, 50), 90, 60},
+        {"vertical bands", Gradient(RGB(255, 0, 0), RGB(0, 0, 255), 0, 0, 30), 120, 100},
+        {"horizontal bands", Gradient(RGB(0, 255, 0), RGB(255, 0, 255), 0, 90, 30), 120, 100},
+        {"slanted bands", Gradient(RGB(200, 200, 0), RGB(0, 50, 100), 0, 33, 60), 150, 90},
+        {"steep slant", Gradient(RGB(1, 0, 0), RGB(0, 0, 1), 0, -70, 300), 80, 140},
+        {"radial", Gradient(RGB(255, 255, 255), RGB(0, 0, 0), 1, 0, 25, 100), 130, 110},
+        {"radial off centre", offCentre, 160, 90},
+    };
+    for (const Case& c : cases) {
+        for (bool screen : {false, true}) {
+            Canvas drawn(c.w, c.h, kSentinel), expected(c.w, c.h, kSentinel);
+            const GradientRect client{0, 0, c.w, c.h};
+            // A brush and a brush colour of the caller's, which the fill must leave as they were.
+            UniqueBrush callers(CreateSolidBrush(RGB(9, 8, 7)));
+            SelectObjectScope keep(drawn.dc(), callers.get());
+            const COLORREF callersColour = SetDCBrushColor(drawn.dc(), RGB(3, 2, 1));
+            if (screen)
+                FillScreenGradient(drawn.dc(), RECT{0, 0, c.w, c.h}, c.g, FALSE);
+            else
+                FillGradient(drawn.dc(), c.w, c.h, c.g);
+            DrawPlanWithOwnBrushes(expected.dc(),
+                                   screen ? PlanScreenGradient(c.g, client) : PlanObjectGradient(c.g, c.w, c.h));
+            std::string where;
+            EXPECT_TRUE(SamePixels(drawn, expected, c.w, c.h, where)) << c.name << (screen ? " screen " : " object ")
+                                                                      << where;
+            EXPECT_EQ(GetCurrentObject(drawn.dc(), OBJ_BRUSH), callers.get()) << c.name;
+            EXPECT_EQ(GetDCBrushColor(drawn.dc()), RGB(3, 2, 1)) << c.name;
+            SetDCBrushColor(drawn.dc(), callersColour);
+        }
+    }
 }
 
 class AlphaCopyTest : public ::testing::Test {
