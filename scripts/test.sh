@@ -24,8 +24,7 @@ bash scripts/setup.sh
 
 # Trees of several checkouts share compiled objects when ccache is there (paths taken relative to the checkout).
 if command -v ccache >/dev/null; then
-  # The compile's folder is left out of the key too (debug information then names the first checkout's).
-  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_BASEDIR=$ROOT
 fi
 
 source scripts/lib/configure.sh
@@ -116,18 +115,30 @@ rm -f "$side_result"
   if command -v clang++ >/dev/null; then
     CC=clang CXX=clang++ configure build/fuzz -DAUTORUN_FUZZ=ON
     cmake --build build/fuzz -j "$JOBS"
+    # One target a processor at a time; each writes its verdict, read in order once all have ended.
+    rm -f build/fuzz/*.verdict
     for f in build/fuzz/bin/fuzz_*; do
       [ -x "$f" ] || continue
-      name=$(basename "$f")
-      corpus=build/fuzz/corpus/$name; mkdir -p "$corpus"
-      seeds=(); [ -d "tests/fuzz/seeds/$name" ] && seeds=("tests/fuzz/seeds/$name")
-      if "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" "${seeds[@]}" \
-           >"build/fuzz/$name.log" 2>&1; then
-        echo "$name: $(grep -E '^stat::number_of_executed_units' "build/fuzz/$name.log" | awk '{print $2}') runs, no failure"
-        passed=$((passed + 1))
-      else
-        echo "$name: FAILED"; tail -n 40 "build/fuzz/$name.log"; failed=$((failed + 1))
-      fi
+      while [ "$(jobs -rp | wc -l)" -ge "$JOBS" ]; do wait -n || true; done
+      (
+        name=$(basename "$f")
+        corpus=build/fuzz/corpus/$name; mkdir -p "$corpus"
+        seeds=(); [ -d "tests/fuzz/seeds/$name" ] && seeds=("tests/fuzz/seeds/$name")
+        if "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" "${seeds[@]}" \
+             >"build/fuzz/$name.log" 2>&1; then
+          echo "$name: $(grep -E '^stat::number_of_executed_units' "build/fuzz/$name.log" | awk '{print $2}') runs, no failure" \
+            >"build/fuzz/$name.verdict"
+        else
+          { echo "$name: FAILED"; tail -n 40 "build/fuzz/$name.log"; } >"build/fuzz/$name.verdict"
+        fi
+      ) &
+    done
+    wait
+    for f in build/fuzz/bin/fuzz_*; do
+      [ -x "$f" ] || continue
+      verdict=build/fuzz/$(basename "$f").verdict
+      if [ -f "$verdict" ] && ! grep -q ': FAILED$' "$verdict"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+      cat "$verdict" 2>/dev/null || echo "$(basename "$f"): no verdict"
     done
   fi
   stage ""
