@@ -14,7 +14,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "BenchCommon.h"
@@ -46,24 +45,18 @@ struct Hook<Id, R(WINAPI*)(A...)> {
     static inline const char* name = nullptr;
     static R WINAPI Call(A... a) {
         if (!g_counting || g_depth || GetCurrentThreadId() != g_paintThread) return original(a...);
-        ++g_depth;
-        const double t0 = Seconds();
-        if constexpr (std::is_void_v<R>) {
-            original(a...);
-            const double dt = Seconds() - t0;
-            auto& t = g_tally[name];
-            t.seconds += dt;
-            ++t.calls;
-            --g_depth;
-        } else {
-            R r = original(a...);
-            const double dt = Seconds() - t0;
-            auto& t = g_tally[name];
-            t.seconds += dt;
-            ++t.calls;
-            --g_depth;
-            return r;
-        }
+        // Counted when the call has returned, whatever it returns.
+        struct Count {
+            double t0 = Seconds();
+            Count() { ++g_depth; }
+            ~Count() {
+                auto& t = g_tally[name];
+                t.seconds += Seconds() - t0;
+                ++t.calls;
+                --g_depth;
+            }
+        } count;
+        return original(a...);
     }
 };
 
