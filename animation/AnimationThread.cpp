@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "actions/Sound.h"
@@ -83,14 +84,19 @@ public:
 
     void Enter() override { m_w.lock->Enter(); }
     void Leave() override { m_w.lock->Leave(); }
+    // The step's invalidations reach the window as one, before the paint semaphore is given back.
     bool BeginStep() override {
-        if (!m_w.paintSemaphore) return true;
-        HANDLE gate[2] = {m_w.stopEvent, m_w.paintSemaphore};
-        const DWORD got = m_w.stopEvent ? WaitForMultipleObjects(2, gate, FALSE, INFINITE)
-                                        : WaitForSingleObject(m_w.paintSemaphore, INFINITE) + 1;
-        return got == WAIT_OBJECT_0 + 1;
+        if (m_w.paintSemaphore) {
+            HANDLE gate[2] = {m_w.stopEvent, m_w.paintSemaphore};
+            const DWORD got = m_w.stopEvent ? WaitForMultipleObjects(2, gate, FALSE, INFINITE)
+                                            : WaitForSingleObject(m_w.paintSemaphore, INFINITE) + 1;
+            if (got != WAIT_OBJECT_0 + 1) return false;
+        }
+        m_batch.emplace(m_w.wnd);
+        return true;
     }
     void EndStep() override {
+        m_batch.reset();
         if (m_w.paintSemaphore) ReleaseSemaphore(m_w.paintSemaphore, 1, nullptr);
     }
 
@@ -147,6 +153,7 @@ private:
     const AnimationWindow& m_w;
     CGraphicSpline& m_path;
     std::unique_ptr<CDib> m_turned, m_replaced;
+    std::optional<InvalidationBatch> m_batch;
     Ref m_turnedFor = nullptr;
     int m_turnedAngle = 0;
 };

@@ -2,7 +2,8 @@
 // Where a screen's first paint goes, call by call: the program's own imports of GDI, USER and MSIMG32 are
 // pointed at timing wrappers, and for every screen three paints run REPEATS times each: the first paint (kept
 // images freed, everything drawn again), everything drawn again from the kept images, and a repaint of the
-// kept composed picture. Prints, per paint, the median, the time inside each system call (total per paint,
+// kept composed picture; on a screen with a picture, a path's step (move, and move and turn) with the repaint
+// it brings. Prints, per paint, the median, the time inside each system call (total per paint,
 // calls per paint) and what is left outside them (the program's own work and the wrappers'); with "objects",
 // each object's fresh drawing the same way. Figures only, never a failure.
 #include <windows.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "BenchCommon.h"
+#include "BenchScreens.h"
 #include "objects/AutorunDoc.h"
 #include "objects/GraphicObject.h"
 #include "objects/ViewObject.h"
@@ -152,6 +154,8 @@ void InstallHooks() {
     HOOK(IsIconic);
     HOOK(CreateBrushIndirect);
     HOOK(SetBrushOrgEx);
+    HOOK(InvalidateRect);
+    HOOK(OffsetRgn);
 
     auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
     auto* dos = reinterpret_cast<IMAGE_DOS_HEADER*>(base);
@@ -258,6 +262,47 @@ int main(int argc, char** argv) {
             }
             std::printf("  %s median %.3f ms\n", title, bench::Median(times) * 1e3);
             Print(title, total, repeats);
+        }
+        if (CGraphicObject* moving = bench::MovablePicture(*screen)) {
+            // A path's step as the worker makes it (the picture turned outside the lock and put in place, then
+            // moved) and the repaint it brings, ten steps out and ten back.
+            Pump();
+            ValidateRect(dlg.m_hWnd, nullptr);
+            for (int turn : {0, 1}) {
+                int angle = 0, i = 0;
+                auto pathStep = [&] {
+                    const int d = (i++ / 10) % 2 ? -1 : 1;
+                    {
+                        InvalidationBatch batch(dlg.m_hWnd);
+                        if (turn) {
+                            angle = (angle + 10) % 360;
+                            moving->ApplyAngle(dlg.m_hWnd, angle, moving->MakeAnglePicture(angle, 0)).reset();
+                        }
+                        moving->MoveBy(dlg.m_hWnd, 3 * d, 2 * d);
+                    }
+                    UpdateWindow(dlg.m_hWnd);
+                    GdiFlush();
+                };
+                for (int k = 0; k < 5; ++k) pathStep();
+                std::vector<double> times;
+                g_tally.clear();
+                total = 0;
+                for (int k = 0; k < repeats; ++k) {
+                    g_counting = true;
+                    const double t0 = Seconds();
+                    pathStep();
+                    times.push_back(Seconds() - t0);
+                    g_counting = false;
+                    total += times.back();
+                }
+                const Rect& b = moving->m_rcBounds;
+                char title[96];
+                std::snprintf(title, sizeof title, "path step, picture %dx%d%s", b.right - b.left, b.bottom - b.top,
+                              turn ? " turning 10 degrees" : "");
+                std::printf("  %s median %.3f ms\n", title, bench::Median(times) * 1e3);
+                Print(title, total, repeats);
+                if (turn) moving->ApplyAngle(dlg.m_hWnd, 0, moving->MakeAnglePicture(0, 0));
+            }
         }
         if (!perObject) continue;
         RECT rc;

@@ -21,10 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BenchCommon.h"
+#include "BenchScreens.h"
 #include "base/Handles.h"
 #include "document/FieldInfo.h"
 #include "objects/AutorunDoc.h"
@@ -36,6 +38,7 @@
 #include "screen/ScreenPaint.h"
 
 using bench::RoundRobin;
+using bench::MovablePicture;
 using bench::Pump;
 
 namespace {
@@ -54,15 +57,6 @@ long UpdatePixels(HWND wnd) {
     for (DWORD i = 0; i < region->rdh.nCount; ++i)
         pixels += (rects[i].right - rects[i].left) * (rects[i].bottom - rects[i].top);
     return pixels;
-}
-
-// The first visible picture (kind 2) of the screen, or null.
-CGraphicObject* MovablePicture(const CViewObject& screen) {
-    for (const auto& object : screen.m_listObjects)
-        if (object->m_nKind == ObjectKind::Drawn && object->m_bVisible && object->m_pPicture &&
-            dynamic_cast<CGraphicImage*>(object.get()))
-            return object.get();
-    return nullptr;
 }
 
 // A plain window of the same size whose paint only copies a ready bitmap: the floor of any repaint that goes
@@ -273,6 +267,7 @@ int main(int argc, char** argv) {
                     const int d = (i / 10) % 2 ? -1 : 1;  // ten steps out, ten back
                     std::unique_ptr<CDib> replaced;
                     double t0 = bench::Seconds();
+                    std::optional<InvalidationBatch> batch(dlg.m_hWnd);  // as a worker's step gathers them
                     if (turn) {
                         angle = (angle + 10) % 360;
                         auto picture = moving->MakeAnglePicture(angle, 0);  // outside the lock, as a worker does
@@ -282,6 +277,7 @@ int main(int argc, char** argv) {
                     turnTimes.push_back(bench::Seconds() - t0);
                     t0 = bench::Seconds();
                     moving->MoveBy(dlg.m_hWnd, 3 * d, 2 * d);
+                    batch.reset();
                     moveTimes.push_back(bench::Seconds() - t0);
                     pixels.push_back(UpdatePixels(dlg.m_hWnd));
                     RECT box{};

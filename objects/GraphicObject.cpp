@@ -1,6 +1,7 @@
 #include "objects/GraphicObject.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,13 @@ namespace {
 struct ContentChanges {
     CriticalSection lock;
     std::vector<std::pair<HWND, RECT>> boxes;
+    // The open batches: the thread, its window and the box invalidated so far (empty: nothing yet).
+    struct Batch {
+        DWORD thread;
+        HWND wnd;
+        RECT box;
+    };
+    std::vector<Batch> batches;
 };
 
 ContentChanges g_changes;  // made at start-up, before any thread but the first runs
@@ -61,7 +69,43 @@ void InvalidateNoErase(HWND wnd, const RECT& rc) {
     // InvalidateRect with a null window would repaint every window of the desktop.
     if (!wnd) return;
     NoteContentChange(wnd, rc);
+    {
+        ContentChanges& changes = Changes();
+        CriticalSection::Lock lock(changes.lock);
+        const DWORD thread = GetCurrentThreadId();
+        for (auto& batch : changes.batches)
+            if (batch.thread == thread && batch.wnd == wnd) {
+                if (rc.left < rc.right && rc.top < rc.bottom) UnionRect(&batch.box, &batch.box, &rc);
+                return;
+            }
+    }
     InvalidateRect(wnd, &rc, FALSE);
+}
+
+InvalidationBatch::InvalidationBatch(HWND wnd) : m_hWnd(wnd) {
+    if (!m_hWnd) return;
+    ContentChanges& changes = Changes();
+    CriticalSection::Lock lock(changes.lock);
+    changes.batches.push_back({GetCurrentThreadId(), m_hWnd, RECT{}});
+}
+
+InvalidationBatch::~InvalidationBatch() {
+    if (!m_hWnd) return;
+    RECT box{};
+    {
+        ContentChanges& changes = Changes();
+        CriticalSection::Lock lock(changes.lock);
+        const DWORD thread = GetCurrentThreadId();
+        // The newest of this thread's batches for the window is this one (batches nest).
+        for (auto it = changes.batches.rbegin(); it != changes.batches.rend(); ++it)
+            if (it->thread == thread && it->wnd == m_hWnd) {
+                box = it->box;
+                changes.batches.erase(std::next(it).base());
+                break;
+            }
+    }
+    // An outer batch of the same window takes the box over; else the window is invalidated once.
+    if (box.left < box.right && box.top < box.bottom) InvalidateNoErase(m_hWnd, box);
 }
 
 CGraphicObject::CGraphicObject(const CGraphicObjectRecord& record) : CGraphicObjectRecord(record) {

@@ -128,8 +128,23 @@ SIZE PictureSize(const CDib* picture);
 COLORREF PictureColorAt(const std::string& name, int x, int y);
 
 // Invalidates `rc` in the window without erasing, and notes it as changed content (see NoteContentChange);
-// nothing without a window.
+// nothing without a window. Inside an InvalidationBatch of the calling thread for that window, the area is
+// noted at once and invalidated when the batch ends.
 void InvalidateNoErase(HWND wnd, const RECT& rc);
+
+// Gathers the invalidations the calling thread makes in `wnd` while it lives and makes them as one, of their
+// box, when it ends: a path's step hides, turns, moves and shows objects, and each invalidation is a trip to
+// the system. A paint draws the box of what it is asked for anyway, so the box repaints nothing more.
+class InvalidationBatch {
+public:
+    explicit InvalidationBatch(HWND wnd);
+    ~InvalidationBatch();
+    InvalidationBatch(const InvalidationBatch&) = delete;
+    InvalidationBatch& operator=(const InvalidationBatch&) = delete;
+
+private:
+    HWND m_hWnd;
+};
 
 // What a window shows changed in `rc`: a window that keeps its composed picture draws that area again at its
 // next paint, while a paint the system asks for (a part uncovered) copies the kept picture. Every change of

@@ -231,7 +231,8 @@ void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLOR
         SetTextColor(dst, oldText);
         SetBkColor(dst, oldBk);
     };
-    if (!opacity) {
+    // Fully opaque, the blend would be a plain copy of the combination: it is made in place.
+    if (!opacity || static_cast<BYTE>(*opacity) == 255) {
         combine(target, x, y);  // in place: the same three operations on the same pixels
         return;
     }

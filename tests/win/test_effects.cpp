@@ -384,6 +384,23 @@ TEST(EffectBitmap, BlendedCopies) {
     img.image.DrawTransparentBlended(target.dc(), 128, RGB(0, 255, 0), 0, 0, nullptr);
     EXPECT_EQ(target.At(0, 0), RGB(127, 0, 99));    // red over blue 200: (200 * 127) >> 8 = 99
     EXPECT_EQ(target.At(19, 9), RGB(0, 0, 199));    // key: the target blended with itself, 200 * 255 >> 8
+
+    // Fully opaque, the keyed blend is the keyed copy, pixel for pixel, wherever it lands.
+    const struct {
+        POINT at;
+        int redShown;  // the red half's pixels inside the canvas
+    } places[] = {{{0, 0}, 100}, {{7, 3}, 100}, {{-4, 15}, 6 * 5}};
+    for (const auto& [at, redShown] : places) {
+        Canvas blended(30, 20, RGB(0, 0, 0)), keyed(30, 20, RGB(0, 0, 0));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x)
+                for (Canvas* c : {&blended, &keyed}) SetPixel(c->dc(), x, y, RGB(x * 8, y * 12, (x ^ y) * 8));
+        img.image.DrawTransparentBlended(blended.dc(), 255, RGB(0, 255, 0), at.x, at.y, nullptr);
+        img.image.DrawTransparent(keyed.dc(), at.x, at.y, nullptr, RGB(0, 255, 0));
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x) ASSERT_EQ(blended.At(x, y), keyed.At(x, y)) << x << "," << y;
+        EXPECT_EQ(blended.Count(RGB(255, 0, 0)), redShown);
+    }
     SetRunningSystemVersionForTest(saved);
 }
 

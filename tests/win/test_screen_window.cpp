@@ -397,6 +397,48 @@ TEST(ScreenPaint, OnlyNotedChangesAreDrawnAgainTheRestIsCopied) {
     EXPECT_EQ(colourAt(119, 79), COLORREF(0x00C000));
 }
 
+// A path's step hides, turns, moves and shows: its invalidations reach the window once, as their box, when the
+// step ends; another thread's are not held back.
+TEST(ScreenPaint, InvalidationsOfABatchReachTheWindowAsOneBoxWhenItEnds) {
+    CAutorunDoc doc;
+    CViewObject* screen = AddScreen(doc, Screen("batch", {0, 0, 120, 80}, 0));
+    auto dlg = Open(doc, screen);
+    HWND wnd = dlg->m_hWnd;
+    Pump(100);
+    ValidateRect(wnd, nullptr);
+    ForgetContentChanges(wnd);
+    RECT update{};
+    {
+        InvalidationBatch step(wnd);
+        InvalidateNoErase(wnd, RECT{0, 0, 10, 10});
+        {
+            InvalidationBatch inner(wnd);
+            InvalidateNoErase(wnd, RECT{50, 50, 60, 60});
+        }
+        InvalidateNoErase(wnd, RECT{30, 20, 40, 30});
+        EXPECT_FALSE(GetUpdateRect(wnd, nullptr, FALSE)) << "nothing invalidated while the batch is open";
+        RECT noted{};
+        ASSERT_TRUE(TakeContentChanges(wnd, noted)) << "the changes are noted at once";
+        EXPECT_EQ(noted.right, 60);
+        HANDLE other = CreateThread(
+            nullptr, 0, [](void* w) -> DWORD { return InvalidateNoErase(static_cast<HWND>(w), RECT{100, 70, 110, 80}), 0; },
+            wnd, 0, nullptr);
+        WaitForSingleObject(other, INFINITE);
+        CloseHandle(other);
+        ASSERT_TRUE(GetUpdateRect(wnd, &update, FALSE)) << "another thread's invalidation is not held";
+        EXPECT_EQ(update.left, 100);
+        ValidateRect(wnd, nullptr);
+    }
+    ASSERT_TRUE(GetUpdateRect(wnd, &update, FALSE));
+    EXPECT_EQ(update.left, 0);
+    EXPECT_EQ(update.top, 0);
+    EXPECT_EQ(update.right, 60);
+    EXPECT_EQ(update.bottom, 60);
+    ValidateRect(wnd, nullptr);
+    { InvalidationBatch empty(wnd); }
+    EXPECT_FALSE(GetUpdateRect(wnd, nullptr, FALSE)) << "an empty batch invalidates nothing";
+}
+
 TEST(ScreenWindow, OpeningFadeFollowsTheSystem) {
     struct Case {
         SystemVersion version;
