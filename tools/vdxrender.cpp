@@ -248,20 +248,22 @@ bool ApplyButtonState(CViewObject& screen, HWND wnd, const RenderArgs& look, lon
 }
 
 // A shaped screen shows only its window region: outside it, the picture becomes transparent. The region is
-// the one the screen window gives itself.
-bool ApplyWindowShape(const CViewObject& screen, Picture& picture, std::string& error) {
+// the one the screen window gives itself as it opens, kept for every frame as the window keeps it: per pixel,
+// 1 inside and 0 outside; empty for a rectangular window.
+bool MakeWindowShapeMask(const CViewObject& screen, SIZE size, std::vector<uint8_t>& inside, std::string& error) {
+    inside.clear();
     if (screen.m_nShape != 1) return true;
-    const RECT client{0, 0, picture.w, picture.h};
+    const RECT client{0, 0, size.cx, size.cy};
     const UniqueRgn region = screen.BuildWindowRegion(client);
     if (!region) return true;  // no region part: the window stays a rectangle
     WindowDC screenDC(nullptr);
     UniqueDC mem(CreateCompatibleDC(screenDC.get()));
-    UniqueBitmap bitmap(CreateCompatibleBitmap(screenDC.get(), picture.w, picture.h));
+    UniqueBitmap bitmap(CreateCompatibleBitmap(screenDC.get(), size.cx, size.cy));
     if (!mem || !bitmap) {
         error = "cannot create the window shape's mask";
         return false;
     }
-    std::vector<uint8_t> mask(picture.bgra.size());
+    std::vector<uint8_t> mask(size_t(size.cx) * size_t(size.cy) * 4);
     {
         SelectObjectScope select(mem.get(), bitmap.get());
         FillRect(mem.get(), &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
@@ -269,24 +271,30 @@ bool ApplyWindowShape(const CViewObject& screen, Picture& picture, std::string& 
     }
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = picture.w;
-    bi.bmiHeader.biHeight = -picture.h;
+    bi.bmiHeader.biWidth = size.cx;
+    bi.bmiHeader.biHeight = -size.cy;
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
-    if (GetDIBits(mem.get(), bitmap.get(), 0, UINT(picture.h), mask.data(), &bi, DIB_RGB_COLORS) != picture.h) {
+    if (GetDIBits(mem.get(), bitmap.get(), 0, UINT(size.cy), mask.data(), &bi, DIB_RGB_COLORS) != size.cy) {
         error = "cannot read the window shape's mask";
         return false;
     }
-    for (size_t i = 0; i < mask.size(); i += 4) {
-        if (mask[i + 1] >= 128) {
-            picture.bgra[i + 3] = 255;
-        } else {
-            std::fill(picture.bgra.begin() + std::ptrdiff_t(i), picture.bgra.begin() + std::ptrdiff_t(i) + 4, 0);
-        }
+    inside.resize(mask.size() / 4);
+    for (size_t i = 0; i < inside.size(); ++i) inside[i] = mask[4 * i + 1] >= 128;
+    return true;
+}
+
+void ApplyWindowShape(const std::vector<uint8_t>& inside, Picture& picture) {
+    if (inside.empty()) return;
+    for (size_t i = 0; i < inside.size(); ++i) {
+        uint8_t* p = &picture.bgra[4 * i];
+        if (inside[i])
+            p[3] = 255;
+        else
+            p[0] = p[1] = p[2] = p[3] = 0;
     }
     picture.alpha = true;
-    return true;
 }
 
 // Media the screen names that the player would not find or could not decode: the preview draws without them
@@ -365,7 +373,7 @@ public:
                     std::to_string(m_size.cy);
             return false;
         }
-        return true;
+        return MakeWindowShapeMask(*screen, m_size, m_shapeMask, error);
     }
 
     // The screen `atMs` after it opened (-1: right after opening, no run advanced), with the button look `look`
@@ -395,7 +403,7 @@ public:
             error = "cannot read the painted pixels";
             return std::nullopt;
         }
-        if (!ApplyWindowShape(*screen, picture, error)) return std::nullopt;
+        ApplyWindowShape(m_shapeMask, picture);
         return picture;
     }
 
@@ -425,6 +433,7 @@ private:
     CViewObject* m_screen = nullptr;  // in m_doc
     UniqueWindow m_wnd;
     SIZE m_size{};
+    std::vector<uint8_t> m_shapeMask;  // the window's shape as it opened (MakeWindowShapeMask)
     UniqueDC m_mem;
     UniqueBitmap m_bitmap;
 };
