@@ -26,11 +26,13 @@ inline double Median(std::vector<double> v) {
 }
 
 // The median of `repeats` timings of each step, the steps run in turn within each repeat, so that every figure
-// sees the same load of a shared machine.
-inline std::vector<double> RoundRobin(int repeats, const std::vector<std::function<void()>>& steps) {
+// sees the same load of a shared machine. `untimed[k]`, when given, runs before each run of step k, untimed.
+inline std::vector<double> RoundRobin(int repeats, const std::vector<std::function<void()>>& steps,
+                                      const std::vector<std::function<void()>>& untimed = {}) {
     std::vector<std::vector<double>> t(steps.size());
     for (int i = 0; i < repeats; ++i)
         for (size_t k = 0; k < steps.size(); ++k) {
+            if (k < untimed.size() && untimed[k]) untimed[k]();
             const double t0 = Seconds();
             steps[k]();
             t[k].push_back(Seconds() - t0);

@@ -1,11 +1,11 @@
 // bench_paint_calls PROJECT.VDX [REPEATS] [objects]
 // Where a screen's first paint goes, call by call: the program's own imports of GDI, USER and MSIMG32 are
-// pointed at timing wrappers, and for every screen three paints run REPEATS times each: the first paint (kept
-// images freed, everything drawn again), everything drawn again from the kept images, and a repaint of the
-// kept composed picture; on a screen with a picture, a path's step (move, and move and turn) with the repaint
-// it brings. Prints, per paint, the median, the time inside each system call (total per paint,
-// calls per paint) and what is left outside them (the program's own work and the wrappers'); with "objects",
-// each object's fresh drawing the same way. Figures only, never a failure.
+// pointed at timing wrappers, and for every screen three paints run REPEATS times each: the first paint (the
+// kept images freed before it, untimed; everything drawn again), everything drawn again from the kept images,
+// and a repaint of the kept composed picture; on a screen with a picture, a path's step (move, and move and
+// turn) with the repaint it brings. Prints, per paint, the median, the time inside each system call (total per
+// paint, calls per paint) and what is left outside them (the program's own work and the wrappers'); with
+// "objects", each object's fresh drawing the same way. Figures only, never a failure.
 #include <windows.h>
 
 #include <algorithm>
@@ -226,8 +226,9 @@ int main(int argc, char** argv) {
         if (!dlg.Create(GetModuleHandleW(nullptr), nullptr)) continue;
         Pump();
         std::printf("screen %zu \"%s\"\n", i, screen->m_strName.c_str());
+        // Freeing the kept images of the run before is not timed: a screen's first paint finds none.
+        auto release = [&] { screen->ReleasePaintCaches(); };
         auto firstPaint = [&] {
-            screen->ReleasePaintCaches();
             NoteWholeContentChange(dlg.m_hWnd);
             InvalidateRect(dlg.m_hWnd, nullptr, FALSE);
             UpdateWindow(dlg.m_hWnd);
@@ -246,13 +247,22 @@ int main(int argc, char** argv) {
             GdiFlush();
         };
         double total = 0;
-        for (auto& [title, step] : std::vector<std::pair<const char*, std::function<void()>>>{
-                 {"first paint", firstPaint}, {"drawn again from kept images", redraw}, {"repaint", repaint}}) {
-            for (int k = 0; k < 5; ++k) step();
+        struct Paint {
+            const char* title;
+            std::function<void()> step, before;
+        };
+        for (auto& [title, step, before] : std::vector<Paint>{{"first paint", firstPaint, release},
+                                                              {"drawn again from kept images", redraw, nullptr},
+                                                              {"repaint", repaint, nullptr}}) {
+            for (int k = 0; k < 5; ++k) {
+                if (before) before();
+                step();
+            }
             std::vector<double> times;
             g_tally.clear();
             total = 0;
             for (int k = 0; k < repeats; ++k) {
+                if (before) before();
                 g_counting = true;
                 const double t0 = Seconds();
                 step();

@@ -210,15 +210,18 @@ int main(int argc, char** argv) {
         // Everything drawn again after a change of all content: from the objects' kept images and fonts (what a
         // full repaint cost before the window kept its composed picture), or with those freed first (a first
         // paint: every object makes its images and font again).
+        // A first paint finds no kept images: those of the run before are freed untimed (at a change of screen,
+        // freeing the previous screen's images is the previous window's end, after the new one has painted).
         auto allRedrawn = [&](bool freshImages) {
             auto step = ([&] {
-                if (freshImages) screen->ReleasePaintCaches();
                 NoteWholeContentChange(dlg.m_hWnd);
                 InvalidateRect(dlg.m_hWnd, nullptr, FALSE);
                 UpdateWindow(dlg.m_hWnd);
                 GdiFlush();
             });
-            return RoundRobin(repeats, {step, dibBltStep})[0];
+            std::function<void()> release;
+            if (freshImages) release = [&] { screen->ReleasePaintCaches(); };
+            return RoundRobin(repeats, {step, dibBltStep}, {release})[0];
         };
         const double redraw = allRedrawn(false);
         std::printf("  everything drawn again (all content changed) %.3f ms, / DIB BitBlt %.1f\n", redraw * 1e3,
@@ -234,14 +237,15 @@ int main(int argc, char** argv) {
             });
         const auto perObject = RoundRobin(repeats, each);
         // The same with the object's kept images and font freed first: its share of a first paint.
-        std::vector<std::function<void()>> eachFresh;
-        for (auto& o : screen->m_listObjects)
+        std::vector<std::function<void()>> eachFresh, releases;
+        for (auto& o : screen->m_listObjects) {
             eachFresh.push_back([&, object = o.get()] {
-                object->ReleasePaintCache();
                 if (object->m_bVisible) object->Draw(mem.get());
                 GdiFlush();
             });
-        const auto perObjectFresh = RoundRobin(repeats, eachFresh);
+            releases.push_back([object = o.get()] { object->ReleasePaintCache(); });
+        }
+        const auto perObjectFresh = RoundRobin(repeats, eachFresh, releases);
         std::printf("  each object's drawing, kept images / made afresh (ms):");
         for (size_t k = 0; k < perObject.size(); ++k) {
             const Rect& b = screen->m_listObjects[k]->m_rcBounds;
