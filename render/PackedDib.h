@@ -43,6 +43,13 @@ public:
     static PackedDib Create(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors,
                             std::string* error = nullptr);
 
+    // Gives this bitmap the shape Create would (header, zeroed colour table, zeroed row padding) in the
+    // storage it already holds when that is large enough, leaving the pixels as they were: the earlier
+    // picture's bytes or zeros, never undefined ones. For a writer that then sets every pixel, such as a
+    // turn written over the previous turn. False (with `error` set, the bitmap as it was) for the sizes
+    // Create refuses.
+    bool Reshape(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors, std::string* error = nullptr);
+
     // Takes a packed bitmap as it stands (a bitmap file's contents, any header InspectPackedDib accepts);
     // empty (and `error` set) when it is not consistent. row() and colorTable() are for Create()d ones.
     static PackedDib Adopt(std::vector<uint8_t> bytes, std::string* error = nullptr);
