@@ -1,5 +1,6 @@
 #include "render/PackedDib.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -33,7 +34,7 @@ PackedDib PackedDib::Create(int32_t width, int32_t height, uint16_t bitCount, ui
     return dib;
 }
 
-bool PackedDib::Reshape(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors, std::string* error) {
+bool PackedDib::BeginRewrite(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors, std::string* error) {
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) {
         SetError(error, "unsupported bit depth");
         return false;
@@ -43,9 +44,13 @@ bool PackedDib::Reshape(int32_t width, int32_t height, uint16_t bitCount, uint32
     const size_t stride = size_t(DibStride(uint64_t(width), bitCount));
     const size_t bitsOffset = sizeof(DibInfoHeader) + size_t(colors) * sizeof(DibRgbQuad);
     const size_t image = stride * size_t(height);
-    // Storage too small is dropped rather than grown, so that the old pixels are not copied along.
-    if (bytes_.capacity() < bitsOffset + image) std::vector<uint8_t>().swap(bytes_);
-    bytes_.resize(bitsOffset + image);
+    // Storage too small is dropped rather than grown, so that the old pixels are not copied along; the
+    // bytes kept are those the new picture still covers, and the rows grow into the rest band by band.
+    if (bytes_.capacity() < bitsOffset + image) {
+        std::vector<uint8_t>().swap(bytes_);
+        bytes_.reserve(bitsOffset + image);
+    }
+    bytes_.resize(std::max(bitsOffset, std::min(bytes_.size(), bitsOffset + image)));
     width_ = width;
     height_ = height;
     bitCount_ = bitCount;
@@ -63,11 +68,17 @@ bool PackedDib::Reshape(int32_t width, int32_t height, uint16_t bitCount, uint32
     h.biClrUsed = colors;
     std::memcpy(bytes_.data(), &h, sizeof h);
     std::memset(bytes_.data() + sizeof h, 0, bitsOffset - sizeof h);
-    // From the row's last whole byte on: a writer may add pixel bits to a partly used byte as to Create's zeros.
-    const size_t used = size_t(width) * bitCount / 8;
-    if (used < stride)
-        for (int32_t y = 0; y < height; ++y) std::memset(bytes_.data() + bitsOffset + size_t(y) * stride + used, 0, stride - used);
     return true;
+}
+
+void PackedDib::PlaceRows(int32_t top, int32_t bottom) {
+    // Rows are stored bottom-up: rows top..bottom-1 end where row top ends.
+    const size_t end = bitsOffset_ + size_t(height_ - top) * stride_;
+    if (bytes_.size() < end) bytes_.resize(end);
+    // From the row's last whole byte on: a writer may add pixel bits to a partly used byte as to Create's zeros.
+    const size_t used = size_t(width_) * bitCount_ / 8;
+    if (used < stride_)
+        for (int32_t y = top; y < bottom; ++y) std::memset(row(y) + used, 0, stride_ - used);
 }
 
 PackedDib PackedDib::Adopt(std::vector<uint8_t> bytes, std::string* error) {

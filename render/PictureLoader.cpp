@@ -218,15 +218,16 @@ struct RowWalk {
 // destination pixel, one source column per destination row), copied in square tiles: a tile reads a few
 // pixels from each of a few source rows and writes a few pixels to each of a few destination rows, all of it
 // staying in the first-level cache, where a walk down a source column would touch a new line at every pixel.
-void QuarterTurnTiles(PackedDib& out, const std::vector<RowWalk>& walks, const uint8_t* const* src, int64_t stepY) {
+void QuarterTurnTiles(PackedDib& out, const std::vector<RowWalk>& walks, const uint8_t* const* src, int64_t stepY,
+                      int64_t top, int64_t bottom) {
     // Sixteen source rows a tile: rows a power of two apart in memory share few cache sets.
     constexpr int64_t kRows = 32, kColumns = 16;
-    const int64_t nw = out.width(), nh = out.height();
+    const int64_t nw = out.width();
     const int64_t down = stepY > 0 ? 1 : -1;  // source rows per destination column
     const int64_t firstRow = walks[0].sy >> 20;  // the source row of destination column 0, the same on every row
     const uint8_t* lines[kColumns];  // the tile's source rows
-    for (int64_t y0 = 0; y0 < nh; y0 += kRows) {
-        const int64_t y1 = std::min(nh, y0 + kRows);
+    for (int64_t y0 = top; y0 < bottom; y0 += kRows) {
+        const int64_t y1 = std::min(bottom, y0 + kRows);
         for (int64_t x0 = 0; x0 < nw; x0 += kColumns) {
             const int64_t x1 = std::min(nw, x0 + kColumns);
             for (int64_t x = x0; x < x1; ++x) lines[x - x0] = src[size_t(firstRow + down * x)];
@@ -302,7 +303,6 @@ bool RotatePackedDibInto(std::span<const uint8_t> dib, double degrees, uint32_t 
         ToBgr(dib, *l, converted);  // a byte after the last pixel
         for (int32_t y = 0; y < l->height; ++y) rows[size_t(y)] = converted.data() + size_t(y) * rowBytes;
     }
-    if (!into.Reshape(int32_t(nw), int32_t(nh), 24, 0, &why)) return fail(why);
     const BackgroundFill fill(background);
     // Fixed point with 20 fraction bits: the walk along a destination row adds (c, -s) per pixel, and an
     // arithmetic shift floors negative positions too.
@@ -326,29 +326,33 @@ bool RotatePackedDibInto(std::span<const uint8_t> dib, double degrees, uint32_t 
     }
     const uint8_t* const* src = rows.data();
     // A quarter turn to the side: each row starts on the same source row and column steps match pixels.
-    if (stepX == 0 && std::abs(stepY) == (int64_t(1) << 20) && whole) {
-        bool square = true;
-        for (int64_t dy = 0; dy < nh && square; ++dy) square = (walks[size_t(dy)].sy >> 20) == (walks[0].sy >> 20);
-        if (square) {
-            QuarterTurnTiles(into, walks, src, stepY);
-            return true;
-        }
-    }
+    bool tiles = stepX == 0 && std::abs(stepY) == (int64_t(1) << 20) && whole;
+    for (int64_t dy = 0; dy < nh && tiles; ++dy) tiles = (walks[size_t(dy)].sy >> 20) == (walks[0].sy >> 20);
     // A steep walk (one that crosses more than two source rows per column) is done in bands of destination
     // columns, so that neighbouring rows read the same source lines while they are still in the first-level
     // cache; a shallower one stays on each source line long enough for whole rows to do better.
     const int64_t band = std::abs(stepY) > 2 * std::abs(stepX) ? std::min<int64_t>(nw, 40) : nw;
-    for (int64_t x0 = 0; x0 < nw; x0 += band) {
-        const int64_t x1 = std::min(nw, x0 + band);
-        for (int64_t dy = 0; dy < nh; ++dy) {
-            const RowWalk& k = walks[size_t(dy)];
-            const int64_t lo = std::clamp(k.lo, x0, x1), hi = std::clamp(k.hi, lo, x1);
-            uint8_t* row = into.row(int32_t(dy));
-            fill(row + x0 * 3, lo - x0);
-            fill(row + hi * 3, x1 - hi);
-            if (lo < hi) CopyWalk(row + lo * 3, hi - lo, src, k.sx + lo * stepX, k.sy + lo * stepY, stepX, stepY);
+    // The rows are written a few dozen at a time, in the order they lie in memory, each band while the
+    // storage it takes is still in the cache.
+    constexpr int32_t kBandRows = 32;
+    const bool shaped = into.Rewrite(int32_t(nw), int32_t(nh), 24, 0, kBandRows, [&](int64_t top, int64_t bottom) {
+        if (tiles) {
+            QuarterTurnTiles(into, walks, src, stepY, top, bottom);
+            return;
         }
-    }
+        for (int64_t x0 = 0; x0 < nw; x0 += band) {
+            const int64_t x1 = std::min(nw, x0 + band);
+            for (int64_t dy = top; dy < bottom; ++dy) {
+                const RowWalk& k = walks[size_t(dy)];
+                const int64_t lo = std::clamp(k.lo, x0, x1), hi = std::clamp(k.hi, lo, x1);
+                uint8_t* row = into.row(int32_t(dy));
+                if (lo > x0) fill(row + x0 * 3, lo - x0);
+                if (x1 > hi) fill(row + hi * 3, x1 - hi);
+                if (lo < hi) CopyWalk(row + lo * 3, hi - lo, src, k.sx + lo * stepX, k.sy + lo * stepY, stepX, stepY);
+            }
+        }
+    }, &why);
+    if (!shaped) return fail(why);
     return true;
 }
 
