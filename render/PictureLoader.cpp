@@ -215,12 +215,13 @@ struct RowWalk {
 };
 
 // A quarter turn that covers the whole destination (every walk inside from end to end and one source row per
-// destination pixel, one source column per destination row), copied in square tiles: a tile reads a few
-// pixels from each of a few source rows and writes a few pixels to each of a few destination rows, all of it
-// staying in the first-level cache, where a walk down a source column would touch a new line at every pixel.
+// destination pixel, one source column per destination row), copied in tiles: a tile reads a few pixels
+// from each of a few source rows and writes a few pixels to each of a few destination rows, all of it staying
+// in the first-level cache, where a walk down a source column would touch a new line at every pixel.
 void QuarterTurnTiles(PackedDib& out, const std::vector<RowWalk>& walks, const uint8_t* const* src, int64_t stepY,
                       int64_t top, int64_t bottom) {
-    // Sixteen source rows a tile: rows a power of two apart in memory share few cache sets.
+    // Sixteen source rows a tile: rows a multiple of a large power of two apart in memory (1024 pixels wide,
+    // say) fall into a few cache sets, and more of them would push one another out.
     constexpr int64_t kRows = 32, kColumns = 16;
     const int64_t nw = out.width();
     const int64_t down = stepY > 0 ? 1 : -1;  // source rows per destination column
