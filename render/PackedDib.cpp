@@ -74,11 +74,14 @@ bool PackedDib::BeginRewrite(int32_t width, int32_t height, uint16_t bitCount, u
 void PackedDib::PlaceRows(int32_t top, int32_t bottom) {
     // Rows are stored bottom-up: rows top..bottom-1 end where row top ends.
     const size_t end = bitsOffset_ + size_t(height_ - top) * stride_;
-    if (bytes_.size() < end) bytes_.resize(end);
-    // From the row's last whole byte on: a writer may add pixel bits to a partly used byte as to Create's zeros.
+    const size_t kept = bytes_.size();  // bytes below this hold an earlier picture; the ones added are zeros
+    if (kept < end) bytes_.resize(end);
+    // Padding from the row's last whole byte on: a writer may add pixel bits to a partly used byte as to
+    // Create's zeros.
     const size_t used = size_t(width_) * bitCount_ / 8;
     if (used < stride_)
-        for (int32_t y = top; y < bottom; ++y) std::memset(row(y) + used, 0, stride_ - used);
+        for (int32_t y = top; y < bottom; ++y)
+            if (size_t(row(y) - bytes_.data()) + used < kept) std::memset(row(y) + used, 0, stride_ - used);
 }
 
 PackedDib PackedDib::Adopt(std::vector<uint8_t> bytes, std::string* error) {
