@@ -99,7 +99,7 @@ public:
 
 private:
     // Rewrite's steps: the header and colour table, the storage kept or dropped; then rows top..bottom-1
-    // made part of the bytes (zeros where new) with their padding zeroed.
+    // brought into the bytes (zeros where new) with their padding zeroed.
     bool BeginRewrite(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors, std::string* error);
     void PlaceRows(int32_t top, int32_t bottom);
 

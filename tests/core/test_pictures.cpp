@@ -346,7 +346,7 @@ TEST(Rotation, TurnWrittenOverEarlierStorageHasTheBytesOfAFreshTurn) {
     // The storage a turn is written into still holds an earlier picture: every byte of it, padding and
     // colour table included, set to 0xAB, so that a pixel or a padding byte the turn leaves alone shows.
     // A larger earlier picture keeps its storage, a smaller one gives it up; 70 rows make bands of rows
-    // and quarter-turn tiles that end part way.
+    // and quarter-turn tiles that end short of their full size.
     const PackedDib src = pf::MakeDib(45, 70, [](int x, int y) -> uint32_t { return uint32_t(x * 0x0301 + y * 0x050700 + 0x10); });
     auto stale = [](int32_t w, int32_t h, uint16_t bits, uint32_t colors) {
         PackedDib dib = PackedDib::Create(w, h, bits, colors);
