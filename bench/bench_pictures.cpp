@@ -1,5 +1,9 @@
 // Decoding and turning a 1024x768 JPEG and PNG, against the libraries' bare decode straight to memory
 // in the same run (the floor). Prints figures only.
+// The turns are timed into fresh storage, as a picture loaded at an angle is turned, and then, once every
+// format's fresh figures are taken, written over the storage of the turn before, as a picture turned step
+// by step can be. The second pass comes last because the memory it keeps changes what the allocator hands
+// out: mixed in with the first, it would give the floor recycled memory instead of a fresh buffer.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -112,6 +116,7 @@ int main() {
         PictureResult (*ours)(std::span<const uint8_t>);
     } formats[] = {{"JPEG", EncodeJpeg(card), BareJpeg, DecodeJpeg}, {"PNG", EncodePng(card), BarePng, DecodePng}};
     std::printf("1024x768, median of %d runs (ms); ratios against the library's bare decode\n", kRuns);
+    double bareOf[2] = {}, decodeOf[2] = {};
     for (const auto& f : formats) {
         // The runs interleave floor and ours, so that a busy machine slows both alike.
         std::vector<double> bare, ours, turn90, turn30, turn30Alone, writeFloor;
@@ -145,11 +150,41 @@ int main() {
             writeFloor.push_back(Ms(t));
         }
         const double floor = Median(bare);
+        bareOf[&f - formats] = floor, decodeOf[&f - formats] = Median(ours);
         std::printf("%-4s %7zu bytes  bare %6.2f  decode %6.2f (%.2fx)  +turn 90 %6.2f (%.2fx)  +turn 30 %6.2f (%.2fx)\n",
                     f.name, f.bytes.size(), floor, Median(ours), Median(ours) / floor, Median(turn90),
                     Median(turn90) / floor, Median(turn30), Median(turn30) / floor);
         std::printf("     the 30 degree turn alone %6.2f, a fresh buffer of its output's size written once %6.2f (%.2fx)\n",
                     Median(turn30Alone), Median(writeFloor), Median(turn30Alone) / Median(writeFloor));
+    }
+    std::printf("Written over the previous turn (90 degrees over the 30 before, then 30 over that), after one decode;\n"
+                "decode and bare as above\n");
+    for (const auto& f : formats) {
+        const double floor = bareOf[&f - formats], decode = decodeOf[&f - formats];
+        const PictureResult decoded = f.ours(f.bytes);
+        PackedDib kept;
+        std::vector<uint8_t> inUse;  // the floor: memory written before
+        std::vector<double> turn90, turn30, writeFloor;
+        for (int i = 0; i < kRuns; ++i) {
+            auto t = std::chrono::steady_clock::now();
+            RotatePackedDibInto(decoded.dib.bytes(), 90, 0, kept);
+            turn90.push_back(Ms(t));
+            t = std::chrono::steady_clock::now();
+            RotatePackedDibInto(decoded.dib.bytes(), 30, 0, kept);
+            turn30.push_back(Ms(t));
+            inUse.resize(kept.bytes().size());
+            t = std::chrono::steady_clock::now();
+            std::memcpy(inUse.data(), kept.bytes().data(), inUse.size());
+            writeFloor.push_back(Ms(t));
+        }
+        if (kept.bytes() != RotatePackedDib(decoded.dib.bytes(), 30, 0).dib.bytes()) {
+            std::printf("%s: the turn written over the previous one differs from a fresh turn\n", f.name);
+            return 1;
+        }
+        std::printf("%-4s decode +turn 90 %6.2f (%.2fx)  +turn 30 %6.2f (%.2fx)\n", f.name, decode + Median(turn90),
+                    (decode + Median(turn90)) / floor, decode + Median(turn30), (decode + Median(turn30)) / floor);
+        std::printf("     the 30 degree turn alone %6.2f, its output's size written once over memory in use %6.2f (%.2fx)\n",
+                    Median(turn30), Median(writeFloor), Median(turn30) / Median(writeFloor));
     }
     return 0;
 }

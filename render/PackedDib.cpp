@@ -1,5 +1,6 @@
 #include "render/PackedDib.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -29,20 +30,33 @@ bool PictureSizeAllowed(int64_t width, int64_t height, unsigned bitCount, std::s
 
 PackedDib PackedDib::Create(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors, std::string* error) {
     PackedDib dib;
+    dib.Reshape(width, height, bitCount, colors, error);  // fresh storage: every pixel zero
+    return dib;
+}
+
+bool PackedDib::BeginRewrite(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors, std::string* error) {
     if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 24 && bitCount != 32) {
         SetError(error, "unsupported bit depth");
-        return dib;
+        return false;
     }
-    if (!PictureSizeAllowed(width, height, bitCount, error)) return dib;
+    if (!PictureSizeAllowed(width, height, bitCount, error)) return false;
     if (colors > 256) colors = 256;
-    dib.width_ = width;
-    dib.height_ = height;
-    dib.bitCount_ = bitCount;
-    dib.colors_ = colors;
-    dib.stride_ = size_t(DibStride(uint64_t(width), bitCount));
-    dib.bitsOffset_ = sizeof(DibInfoHeader) + size_t(colors) * sizeof(DibRgbQuad);
-    const size_t image = dib.stride_ * size_t(height);
-    dib.bytes_.assign(dib.bitsOffset_ + image, 0);
+    const size_t stride = size_t(DibStride(uint64_t(width), bitCount));
+    const size_t bitsOffset = sizeof(DibInfoHeader) + size_t(colors) * sizeof(DibRgbQuad);
+    const size_t image = stride * size_t(height);
+    // Storage too small is dropped rather than grown, so that the old pixels are not copied along; the
+    // bytes kept are those the new picture still covers, and the rows grow into the rest band by band.
+    if (bytes_.capacity() < bitsOffset + image) {
+        std::vector<uint8_t>().swap(bytes_);
+        bytes_.reserve(bitsOffset + image);
+    }
+    bytes_.resize(std::max(bitsOffset, std::min(bytes_.size(), bitsOffset + image)));
+    width_ = width;
+    height_ = height;
+    bitCount_ = bitCount;
+    colors_ = colors;
+    stride_ = stride;
+    bitsOffset_ = bitsOffset;
     DibInfoHeader h{};
     h.biSize = sizeof(DibInfoHeader);
     h.biWidth = width;
@@ -52,8 +66,22 @@ PackedDib PackedDib::Create(int32_t width, int32_t height, uint16_t bitCount, ui
     h.biCompression = kDibRgb;
     h.biSizeImage = uint32_t(image);
     h.biClrUsed = colors;
-    std::memcpy(dib.bytes_.data(), &h, sizeof h);
-    return dib;
+    std::memcpy(bytes_.data(), &h, sizeof h);
+    std::memset(bytes_.data() + sizeof h, 0, bitsOffset - sizeof h);
+    return true;
+}
+
+void PackedDib::PlaceRows(int32_t top, int32_t bottom) {
+    // Rows are stored bottom-up: rows top..bottom-1 end where row top ends.
+    const size_t end = bitsOffset_ + size_t(height_ - top) * stride_;
+    const size_t kept = bytes_.size();  // bytes below this hold an earlier picture; the ones added are zeros
+    if (kept < end) bytes_.resize(end);
+    // Padding from the row's last whole byte on: a writer may add pixel bits to a partly used byte as to
+    // Create's zeros.
+    const size_t used = size_t(width_) * bitCount_ / 8;
+    if (used < stride_)
+        for (int32_t y = top; y < bottom; ++y)
+            if (size_t(row(y) - bytes_.data()) + used < kept) std::memset(row(y) + used, 0, stride_ - used);
 }
 
 PackedDib PackedDib::Adopt(std::vector<uint8_t> bytes, std::string* error) {

@@ -43,6 +43,33 @@ public:
     static PackedDib Create(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors,
                             std::string* error = nullptr);
 
+    // Gives this bitmap the shape Create would (header, zeroed colour table, zeroed row padding) in the
+    // storage it already holds when that is large enough, leaving the pixels as they were: the earlier
+    // picture's bytes or zeros, never undefined ones. For a writer that then sets every pixel, such as a
+    // turn written over the previous turn. False (with `error` set, the bitmap as it was) for the sizes
+    // Create refuses.
+    bool Reshape(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors, std::string* error = nullptr) {
+        return Rewrite(width, height, bitCount, colors, height, [](int32_t, int32_t) {}, error);
+    }
+
+    // Reshape for a writer that sets every pixel a band of rows at a time: `write(top, bottom)` for rows
+    // top..bottom-1 (counted from the top of the picture) in bands of `bandRows`, in the order the rows lie
+    // in memory, the bottom band first. Each band is in place when it is called, holding what Reshape
+    // leaves; storage taken afresh is taken a band at a time, just before the band is written, so that
+    // the writer finds it in the cache instead of in memory cleared a whole picture before.
+    template <class Write>
+    bool Rewrite(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors, int32_t bandRows, Write&& write,
+                 std::string* error = nullptr) {
+        if (!BeginRewrite(width, height, bitCount, colors, error)) return false;
+        if (bandRows < 1) bandRows = 1;
+        for (int32_t bottom = height; bottom > 0; bottom -= bandRows) {
+            const int32_t top = bottom > bandRows ? bottom - bandRows : 0;
+            PlaceRows(top, bottom);
+            write(top, bottom);
+        }
+        return true;
+    }
+
     // Takes a packed bitmap as it stands (a bitmap file's contents, any header InspectPackedDib accepts);
     // empty (and `error` set) when it is not consistent. row() and colorTable() are for Create()d ones.
     static PackedDib Adopt(std::vector<uint8_t> bytes, std::string* error = nullptr);
@@ -71,6 +98,11 @@ public:
     std::vector<uint8_t> release() noexcept;
 
 private:
+    // Rewrite's steps: the header and colour table, the storage kept or dropped; then rows top..bottom-1
+    // brought into the bytes (zeros where new) with their padding zeroed.
+    bool BeginRewrite(int32_t width, int32_t height, uint16_t bitCount, uint32_t colors, std::string* error);
+    void PlaceRows(int32_t top, int32_t bottom);
+
     std::vector<uint8_t> bytes_;
     int32_t width_ = 0;
     int32_t height_ = 0;

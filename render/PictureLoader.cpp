@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -142,34 +143,41 @@ void InsideRun(int64_t start, int64_t step, int64_t limit, int64_t& lo, int64_t&
     if (hi < lo) hi = lo;
 }
 
-// `count` pixels of `bg` from `d` on.
-void FillBackground(uint8_t* d, int64_t count, const uint8_t (&bg)[3]) {
-    for (int64_t i = 0; i < count; ++i, d += 3) d[0] = bg[0], d[1] = bg[1], d[2] = bg[2];
-}
-
-// One pixel: four bytes read and written where the source has a byte after it (the destination's fourth
-// byte is the next pixel's first, written after), three otherwise.
-struct PixelCopy {
-    const uint8_t* tail;  // the last source address a four-byte read may start at
-    void Wide(uint8_t* d, const uint8_t* p) const {
-        if (p <= tail) {
-            uint32_t v;
-            std::memcpy(&v, p, 4);
-            std::memcpy(d, &v, 4);
-        } else {
-            d[0] = p[0], d[1] = p[1], d[2] = p[2];
-        }
+// The background colour as a run of whole pixels, laid down in blocks.
+class BackgroundFill {
+public:
+    explicit BackgroundFill(uint32_t background) {
+        for (size_t i = 0; i < sizeof pattern_; i += 3)
+            pattern_[i] = uint8_t(background >> 16), pattern_[i + 1] = uint8_t(background >> 8), pattern_[i + 2] = uint8_t(background);
     }
-    static void Narrow(uint8_t* d, const uint8_t* p) { d[0] = p[0], d[1] = p[1], d[2] = p[2]; }
+    // `count` pixels from `d` on.
+    void operator()(uint8_t* d, int64_t count) const {
+        size_t n = size_t(count) * 3;
+        for (; n >= sizeof pattern_; n -= sizeof pattern_, d += sizeof pattern_) std::memcpy(d, pattern_, sizeof pattern_);
+        std::memcpy(d, pattern_, n);
+    }
+
+private:
+    uint8_t pattern_[48];  // sixteen pixels
 };
 
+// One pixel as four bytes, read and written: every source row has a readable byte after its last pixel, and
+// the destination's fourth byte is the next pixel's first, written after this one.
+inline void WidePixel(uint8_t* d, const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    std::memcpy(d, &v, 4);
+}
+// The last pixel of a run, in three bytes: the byte after it may not be ours to write.
+inline void NarrowPixel(uint8_t* d, const uint8_t* p) { d[0] = p[0], d[1] = p[1], d[2] = p[2]; }
+
 // `count` (at least 1) destination pixels from `d` on, taken from the source rows `src` along the walk from
-// (sx, sy) by (stepX, stepY) in 20-bit fixed point; every position is inside the source. Quarter turns walk
-// along a row or a column and take the short ways.
-void CopyWalk(uint8_t* d, int64_t count, const uint8_t* const* src, const PixelCopy& copy, int64_t sx, int64_t sy,
-              int64_t stepX, int64_t stepY) {
+// (sx, sy) by (stepX, stepY) in 20-bit fixed point; every position is inside the source. Walks along a row
+// take the short ways.
+void CopyWalk(uint8_t* d, int64_t count, const uint8_t* const* src, int64_t sx, int64_t sy, int64_t stepX,
+              int64_t stepY) {
     constexpr int64_t kUnit = int64_t(1) << 20;
-    const int64_t last = count - 1;  // written last, in three bytes: the next pixel may not be ours
+    const int64_t last = count - 1;
     if (stepY == 0) {
         const uint8_t* line = src[size_t(sy >> 20)];
         if (stepX == kUnit) {
@@ -178,33 +186,86 @@ void CopyWalk(uint8_t* d, int64_t count, const uint8_t* const* src, const PixelC
         }
         if (stepX == -kUnit) {
             const uint8_t* p = line + size_t(sx >> 20) * 3;
-            for (int64_t i = 0; i < last; ++i, d += 3, p -= 3) copy.Wide(d, p);
-            PixelCopy::Narrow(d, p);
+            for (int64_t i = 0; i < last; ++i, d += 3, p -= 3) WidePixel(d, p);
+            NarrowPixel(d, p);
             return;
         }
-        for (int64_t i = 0; i < last; ++i, d += 3, sx += stepX) copy.Wide(d, line + size_t(sx >> 20) * 3);
-        PixelCopy::Narrow(d, line + size_t(sx >> 20) * 3);
+        for (int64_t i = 0; i < last; ++i, d += 3, sx += stepX) WidePixel(d, line + size_t(sx >> 20) * 3);
+        NarrowPixel(d, line + size_t(sx >> 20) * 3);
         return;
     }
-    if (stepX == 0) {
-        const size_t x = size_t(sx >> 20) * 3;
-        for (int64_t i = 0; i < last; ++i, d += 3, sy += stepY) copy.Wide(d, src[size_t(sy >> 20)] + x);
-        PixelCopy::Narrow(d, src[size_t(sy >> 20)] + x);
-        return;
+    // Four pixels a round, each position worked out from the round's first so that they do not wait on
+    // one another.
+    int64_t i = 0;
+    const int64_t stepX2 = 2 * stepX, stepY2 = 2 * stepY, stepX3 = 3 * stepX, stepY3 = 3 * stepY;
+    for (; i + 4 <= last; i += 4, d += 12, sx += 4 * stepX, sy += 4 * stepY) {
+        WidePixel(d, src[size_t(sy >> 20)] + size_t(sx >> 20) * 3);
+        WidePixel(d + 3, src[size_t((sy + stepY) >> 20)] + size_t((sx + stepX) >> 20) * 3);
+        WidePixel(d + 6, src[size_t((sy + stepY2) >> 20)] + size_t((sx + stepX2) >> 20) * 3);
+        WidePixel(d + 9, src[size_t((sy + stepY3) >> 20)] + size_t((sx + stepX3) >> 20) * 3);
     }
-    for (int64_t i = 0; i < last; ++i, d += 3, sx += stepX, sy += stepY)
-        copy.Wide(d, src[size_t(sy >> 20)] + size_t(sx >> 20) * 3);
-    PixelCopy::Narrow(d, src[size_t(sy >> 20)] + size_t(sx >> 20) * 3);
+    for (; i < last; ++i, d += 3, sx += stepX, sy += stepY) WidePixel(d, src[size_t(sy >> 20)] + size_t(sx >> 20) * 3);
+    NarrowPixel(d, src[size_t(sy >> 20)] + size_t(sx >> 20) * 3);
+}
+
+// Each destination row walks a straight line through the source.
+struct RowWalk {
+    int64_t sx, sy;  // position of the row's first pixel
+    int64_t lo, hi;  // the run of pixels inside the source
+};
+
+// A quarter turn that covers the whole destination (every walk inside from end to end and one source row per
+// destination pixel, one source column per destination row), copied in tiles: a tile reads a few pixels
+// from each of a few source rows and writes a few pixels to each of a few destination rows, all of it staying
+// in the first-level cache, where a walk down a source column would touch a new line at every pixel.
+void QuarterTurnTiles(PackedDib& out, const std::vector<RowWalk>& walks, const uint8_t* const* src, int64_t stepY,
+                      int64_t top, int64_t bottom) {
+    // Sixteen source rows a tile: rows a multiple of a large power of two apart in memory (1024 pixels wide,
+    // say) fall into a few cache sets, and more of them would push one another out.
+    constexpr int64_t kRows = 32, kColumns = 16;
+    const int64_t nw = out.width();
+    const int64_t down = stepY > 0 ? 1 : -1;  // source rows per destination column
+    const int64_t firstRow = walks[0].sy >> 20;  // the source row of destination column 0, the same on every row
+    const uint8_t* lines[kColumns];  // the tile's source rows
+    for (int64_t y0 = top; y0 < bottom; y0 += kRows) {
+        const int64_t y1 = std::min(bottom, y0 + kRows);
+        for (int64_t x0 = 0; x0 < nw; x0 += kColumns) {
+            const int64_t x1 = std::min(nw, x0 + kColumns);
+            for (int64_t x = x0; x < x1; ++x) lines[x - x0] = src[size_t(firstRow + down * x)];
+            // The image's last column in three bytes; every other pixel's fourth byte is written over after.
+            const int64_t wide = std::min(x1, nw - 1) - x0;
+            for (int64_t y = y0; y < y1; ++y) {
+                uint8_t* d = out.row(int32_t(y)) + x0 * 3;
+                const size_t at = size_t(walks[size_t(y)].sx >> 20) * 3;
+                int64_t k = 0;
+                for (; k < wide; ++k, d += 3) WidePixel(d, lines[k] + at);
+                for (; k < x1 - x0; ++k, d += 3) NarrowPixel(d, lines[k] + at);
+            }
+        }
+    }
 }
 
 }  // namespace
 
-PictureResult RotatePackedDib(std::span<const uint8_t> dib, double degrees, uint32_t background) {
-    std::string error;
-    const auto l = InspectPackedDib(dib, &error);
-    if (!l) return PictureResult::Fail(error);
-    if (l->compression != kDibRgb && l->compression != kDibBitFields)
-        return PictureResult::Fail("compressed bitmaps cannot be turned");
+bool RotatePackedDibInto(std::span<const uint8_t> dib, double degrees, uint32_t background, PackedDib& into,
+                         std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    std::string why;
+    const auto l = InspectPackedDib(dib, &why);
+    if (!l) return fail(why);
+    if (l->compression != kDibRgb && l->compression != kDibBitFields) return fail("compressed bitmaps cannot be turned");
+    // A picture turned into its own storage is turned into new storage, which then takes the old one's place.
+    const std::vector<uint8_t>& held = into.bytes();
+    if (!held.empty() && !dib.empty() && std::less<const uint8_t*>()(dib.data(), held.data() + held.size()) &&
+        std::less<const uint8_t*>()(held.data(), dib.data() + dib.size())) {
+        PackedDib fresh;
+        if (!RotatePackedDibInto(dib, degrees, background, fresh, error)) return false;
+        into = std::move(fresh);
+        return true;
+    }
     // Quarter turns are exact, so that turning 100 by 50 gives exactly 50 by 100.
     double c, s;
     const double turns = degrees / 90.0;
@@ -223,34 +284,36 @@ PictureResult RotatePackedDib(std::span<const uint8_t> dib, double degrees, uint
     const double minY = std::min({ys[0], ys[1], ys[2], ys[3]}), maxY = std::max({ys[0], ys[1], ys[2], ys[3]});
     const int64_t nw = std::max<int64_t>(1, int64_t(std::floor(maxX - minX + 0.5)));
     const int64_t nh = std::max<int64_t>(1, int64_t(std::floor(maxY - minY + 0.5)));
-    if (!PictureSizeAllowed(nw, nh, 24, &error)) return PictureResult::Fail(error);
-    PictureResult r;
-    r.dib = PackedDib::Create(int32_t(nw), int32_t(nh), 24, 0, &r.error);
-    if (!r) return r;
-    // Source rows top first: a 24-bit bitmap is read where it lies, any other is converted once.
-    std::vector<uint8_t> converted;
+    if (!PictureSizeAllowed(nw, nh, 24, &why)) return fail(why);
+    // Source rows top first: a 24-bit bitmap is read where it lies, any other is converted once. Pixels are
+    // read four bytes at a time, so every row needs a byte after its last pixel: the one row that ends the
+    // bitmap's bytes without one is read from a copy.
+    std::vector<uint8_t> converted, lastRow;
     std::vector<const uint8_t*> rows(size_t(l->height));
+    const size_t rowBytes = size_t(l->width) * 3;
     if (l->bitCount == 24 && l->compression == kDibRgb) {
         for (int32_t y = 0; y < l->height; ++y)
             rows[size_t(y)] = dib.data() + l->bitsOffset + size_t(l->topDown ? y : l->height - 1 - y) * l->stride;
+        for (const uint8_t*& row : rows)
+            if (row + rowBytes >= dib.data() + dib.size()) {
+                lastRow.assign(row, row + rowBytes);
+                lastRow.push_back(0);
+                row = lastRow.data();
+            }
     } else {
-        ToBgr(dib, *l, converted);
-        for (int32_t y = 0; y < l->height; ++y) rows[size_t(y)] = converted.data() + size_t(y) * size_t(l->width) * 3;
+        ToBgr(dib, *l, converted);  // a byte after the last pixel
+        for (int32_t y = 0; y < l->height; ++y) rows[size_t(y)] = converted.data() + size_t(y) * rowBytes;
     }
-    const uint8_t bg[3] = {uint8_t(background >> 16), uint8_t(background >> 8), uint8_t(background)};
+    const BackgroundFill fill(background);
     // Fixed point with 20 fraction bits: the walk along a destination row adds (c, -s) per pixel, and an
     // arithmetic shift floors negative positions too.
     constexpr double kOne = 1 << 20;
     const int64_t stepX = std::llround(c * kOne), stepY = std::llround(-s * kOne);
     const int64_t limitX = int64_t(l->width) << 20, limitY = int64_t(l->height) << 20;
-    // Each destination row walks a straight line through the source: the pixels whose position falls inside
-    // it form one run, found exactly in whole numbers, so the copy needs no bounds test and the rest of the
-    // row is background.
-    struct RowWalk {
-        int64_t sx, sy;  // position of the row's first pixel
-        int64_t lo, hi;  // the run inside the source
-    };
+    // The pixels of a row whose position falls inside the source form one run, found exactly in whole
+    // numbers, so the copy needs no bounds test and the rest of the row is background.
     std::vector<RowWalk> walks(static_cast<size_t>(nh));
+    bool whole = true;  // every row inside from end to end
     for (int64_t dy = 0; dy < nh; ++dy) {
         RowWalk& k = walks[size_t(dy)];
         // Each destination pixel centre, turned back, picks the source pixel it falls in.
@@ -260,24 +323,43 @@ PictureResult RotatePackedDib(std::span<const uint8_t> dib, double degrees, uint
         k.lo = 0, k.hi = nw;
         InsideRun(k.sx, stepX, limitX, k.lo, k.hi);
         InsideRun(k.sy, stepY, limitY, k.lo, k.hi);
+        whole = whole && k.lo == 0 && k.hi == nw;
     }
-    // A steep walk (one that crosses more source rows than columns) is done in bands of destination
-    // columns, so that neighbouring rows read the same source lines while they are still in the cache.
-    const int64_t band = std::abs(stepY) > std::abs(stepX) ? 64 : nw;
     const uint8_t* const* src = rows.data();
-    const std::span<const uint8_t> source = converted.empty() ? dib : std::span<const uint8_t>(converted);
-    const PixelCopy copy{source.data() + source.size() - 4};
-    for (int64_t x0 = 0; x0 < nw; x0 += band) {
-        const int64_t x1 = std::min(nw, x0 + band);
-        for (int64_t dy = 0; dy < nh; ++dy) {
-            const RowWalk& k = walks[size_t(dy)];
-            const int64_t lo = std::clamp(k.lo, x0, x1), hi = std::clamp(k.hi, lo, x1);
-            uint8_t* row = r.dib.row(int32_t(dy));
-            FillBackground(row + x0 * 3, lo - x0, bg);
-            FillBackground(row + hi * 3, x1 - hi, bg);
-            if (lo < hi) CopyWalk(row + lo * 3, hi - lo, src, copy, k.sx + lo * stepX, k.sy + lo * stepY, stepX, stepY);
+    // A quarter turn to the side: each row starts on the same source row and column steps match pixels.
+    bool tiles = stepX == 0 && std::abs(stepY) == (int64_t(1) << 20) && whole;
+    for (int64_t dy = 0; dy < nh && tiles; ++dy) tiles = (walks[size_t(dy)].sy >> 20) == (walks[0].sy >> 20);
+    // A steep walk (one that crosses more than two source rows per column) is done in bands of destination
+    // columns, so that neighbouring rows read the same source lines while they are still in the first-level
+    // cache; a shallower one stays on each source line long enough for whole rows to do better.
+    const int64_t band = std::abs(stepY) > 2 * std::abs(stepX) ? std::min<int64_t>(nw, 40) : nw;
+    // The rows are written a few dozen at a time, in the order they lie in memory, each band while the
+    // storage it takes is still in the cache.
+    constexpr int32_t kBandRows = 32;
+    const bool shaped = into.Rewrite(int32_t(nw), int32_t(nh), 24, 0, kBandRows, [&](int64_t top, int64_t bottom) {
+        if (tiles) {
+            QuarterTurnTiles(into, walks, src, stepY, top, bottom);
+            return;
         }
-    }
+        for (int64_t x0 = 0; x0 < nw; x0 += band) {
+            const int64_t x1 = std::min(nw, x0 + band);
+            for (int64_t dy = top; dy < bottom; ++dy) {
+                const RowWalk& k = walks[size_t(dy)];
+                const int64_t lo = std::clamp(k.lo, x0, x1), hi = std::clamp(k.hi, lo, x1);
+                uint8_t* row = into.row(int32_t(dy));
+                if (lo > x0) fill(row + x0 * 3, lo - x0);
+                if (x1 > hi) fill(row + hi * 3, x1 - hi);
+                if (lo < hi) CopyWalk(row + lo * 3, hi - lo, src, k.sx + lo * stepX, k.sy + lo * stepY, stepX, stepY);
+            }
+        }
+    }, &why);
+    if (!shaped) return fail(why);
+    return true;
+}
+
+PictureResult RotatePackedDib(std::span<const uint8_t> dib, double degrees, uint32_t background) {
+    PictureResult r;
+    if (!RotatePackedDibInto(dib, degrees, background, r.dib, &r.error)) return PictureResult::Fail(r.error);
     return r;
 }
 

@@ -33,5 +33,12 @@ PictureResult TurnDecodedPicture(std::span<const uint8_t> decoded, int type, int
 // size of the turned picture's bounding box; pixels the source does not cover take `background`.
 PictureResult RotatePackedDib(std::span<const uint8_t> dib, double degrees, uint32_t background);
 
+// RotatePackedDib into `into`, in the storage it already holds when that is large enough: a picture turned
+// step by step can write each turn over the previous one without taking fresh memory. The same bytes as
+// RotatePackedDib. False with a reason, `into` as it was, when the picture cannot be turned. `dib` may be
+// `into`'s own bytes.
+bool RotatePackedDibInto(std::span<const uint8_t> dib, double degrees, uint32_t background, PackedDib& into,
+                         std::string* error = nullptr);
+
 // The colour (0x00BBGGRR) of pixel (x, y) from the top-left of a picture file, or -1 (see GetDibPixelColor).
 int32_t GetPackedPictureColor(const std::string& path, int x, int y);

@@ -342,6 +342,62 @@ TEST(Rotation, PalettedSourceTurnsLikeItsTrueColourForm) {
     }
 }
 
+TEST(Rotation, TurnWrittenOverEarlierStorageHasTheBytesOfAFreshTurn) {
+    // The storage a turn is written into still holds an earlier picture: every byte of it, padding and
+    // colour table included, set to 0xAB, so that a pixel or a padding byte the turn leaves alone shows.
+    // A larger earlier picture keeps its storage, a smaller one gives it up; 70 rows make bands of rows
+    // and quarter-turn tiles that end short of their full size.
+    const PackedDib src = pf::MakeDib(45, 70, [](int x, int y) -> uint32_t { return uint32_t(x * 0x0301 + y * 0x050700 + 0x10); });
+    auto stale = [](int32_t w, int32_t h, uint16_t bits, uint32_t colors) {
+        PackedDib dib = PackedDib::Create(w, h, bits, colors);
+        for (uint32_t i = 0; i < colors; ++i) dib.SetColor(i, 0xAB, 0xAB, 0xAB);
+        for (int32_t y = 0; y < h; ++y) std::memset(dib.row(y), 0xAB, dib.stride());
+        return dib;
+    };
+    const struct {
+        const char* name;
+        PackedDib earlier;
+    } earlier[] = {{"larger 8-bit", stale(203, 151, 8, 256)}, {"smaller", stale(5, 3, 24, 0)},
+                   {"same size", stale(70, 45, 24, 0)}};
+    for (const auto& e : earlier)
+        for (const double angle : {90.0, 270.0, 180.0, 0.0, 30.0, -61.0, 0.5, 88.0}) {
+            const PictureResult fresh = RotatePackedDib(src.bytes(), angle, 0x123456);
+            PackedDib into = e.earlier;
+            ASSERT_TRUE(RotatePackedDibInto(src.bytes(), angle, 0x123456, into)) << e.name << " at " << angle;
+            EXPECT_EQ(into.width(), fresh.dib.width()) << e.name << " at " << angle;
+            EXPECT_EQ(into.height(), fresh.dib.height()) << e.name << " at " << angle;
+            EXPECT_TRUE(into.bytes() == fresh.dib.bytes()) << e.name << " at " << angle;
+        }
+    // A picture turned into its own storage.
+    PackedDib self = src;
+    ASSERT_TRUE(RotatePackedDibInto(self.bytes(), 30, 0x123456, self));
+    EXPECT_TRUE(self.bytes() == RotatePackedDib(src.bytes(), 30, 0x123456).dib.bytes());
+    // A refusal leaves the earlier turn as it was.
+    const std::vector<uint8_t> before = self.bytes();
+    std::vector<uint8_t> rle = src.bytes();
+    rle[16] = 1;  // compression: RLE8 on a 24-bit picture
+    std::string error;
+    EXPECT_FALSE(RotatePackedDibInto(rle, 30, 0, self, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(self.bytes() == before);
+}
+
+TEST(Rotation, TopDownRowsTurnLikeTheirBottomUpForm) {
+    // 24 bits, 32 pixels wide: no row padding, so the last row in memory ends the bitmap's bytes, and a read
+    // of four bytes for its last pixel would run one past the end.
+    const PackedDib up = pf::MakeDib(32, 19, [](int x, int y) -> uint32_t { return uint32_t(x * 0x0301 + y * 0x050700 + 0x10); });
+    std::vector<uint8_t> down(up.bytes().begin(), up.bytes().begin() + sizeof(DibInfoHeader));
+    const int32_t negative = -19;
+    std::memcpy(down.data() + 8, &negative, 4);
+    for (int y = 0; y < 19; ++y) down.insert(down.end(), up.row(y), up.row(y) + up.stride());
+    for (const double angle : {0.0, 90.0, 180.0, 270.0, 30.0, -45.0}) {
+        const PictureResult a = RotatePackedDib(down, angle, 0x123456);
+        const PictureResult b = RotatePackedDib(up.bytes(), angle, 0x123456);
+        ASSERT_TRUE(a && b) << angle << ": " << a.error;
+        EXPECT_TRUE(a.dib.bytes() == b.dib.bytes()) << angle;
+    }
+}
+
 // PNG bytes with only a header chunk of the given size.
 std::vector<uint8_t> PngHeaderOnly(uint32_t w, uint32_t h) {
     std::vector<uint8_t> f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
