@@ -76,7 +76,9 @@ TEST(PictureDecoders, EveryFormatShowsTheQuad) {
         std::vector<uint8_t> bytes = pf::ReadBytes(pf::Dir() / c.file);
         const PictureResult r = DecodePicture(GetPictureType(c.file), bytes);
         ASSERT_TRUE(r) << c.file << ": " << r.error;
-        if (c.bits) EXPECT_EQ(r.dib.bitCount(), c.bits) << c.file;
+        if (c.bits) {
+            EXPECT_EQ(r.dib.bitCount(), c.bits) << c.file;
+        }
         ExpectQuad(r.dib, c.tolerance, c.file);
         ASSERT_TRUE(InspectPackedDib(r.dib.bytes())) << c.file;
     }
