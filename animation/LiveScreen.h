@@ -11,7 +11,10 @@
 //   - pointers to objects stay valid while the screen lives (objects are re-ordered, never freed), so a
 //     pointer found under the lock may be kept; its changing fields are read under the lock again;
 //   - the paint semaphore keeps a path's step (hide, turn, move, show, re-order) from being painted half
-//     done; painting only tries it and postpones itself when it is taken;
+//     done; painting only tries it and postpones itself when it is taken. The step's invalidations are
+//     gathered (InvalidationBatch, objects/GraphicObject.h) and reach the window once, before it is released;
+//   - the noted content changes and the open batches are behind their own short lock, taken for a few
+//     instructions by any thread (objects/GraphicObject.cpp);
 //   - the list of runs belongs to the window's thread (CAnimationRunner).
 #pragma once
 #include <windows.h>
