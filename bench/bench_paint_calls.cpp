@@ -247,13 +247,9 @@ int main(int argc, char** argv) {
             GdiFlush();
         };
         double total = 0;
-        struct Paint {
-            const char* title;
-            std::function<void()> step, before;
-        };
-        for (auto& [title, step, before] : std::vector<Paint>{{"first paint", firstPaint, release},
-                                                              {"drawn again from kept images", redraw, nullptr},
-                                                              {"repaint", repaint, nullptr}}) {
+        // Five runs to settle, then REPEATS counted ones (`before` untimed ahead of each); prints the median
+        // and the calls.
+        auto measure = [&](const char* title, const std::function<void()>& step, const std::function<void()>& before) {
             for (int k = 0; k < 5; ++k) {
                 if (before) before();
                 step();
@@ -272,7 +268,10 @@ int main(int argc, char** argv) {
             }
             std::printf("  %s median %.3f ms\n", title, bench::Median(times) * 1e3);
             Print(title, total, repeats);
-        }
+        };
+        measure("first paint", firstPaint, release);
+        measure("drawn again from kept images", redraw, nullptr);
+        measure("repaint", repaint, nullptr);
         if (CGraphicObject* moving = bench::MovablePicture(*screen)) {
             // A path's step as the worker makes it (the picture turned outside the lock and put in place, then
             // moved) and the repaint it brings, ten steps out and ten back.
@@ -293,24 +292,11 @@ int main(int argc, char** argv) {
                     UpdateWindow(dlg.m_hWnd);
                     GdiFlush();
                 };
-                for (int k = 0; k < 5; ++k) pathStep();
-                std::vector<double> times;
-                g_tally.clear();
-                total = 0;
-                for (int k = 0; k < repeats; ++k) {
-                    g_counting = true;
-                    const double t0 = Seconds();
-                    pathStep();
-                    times.push_back(Seconds() - t0);
-                    g_counting = false;
-                    total += times.back();
-                }
                 const Rect& b = moving->m_rcBounds;
                 char title[96];
                 std::snprintf(title, sizeof title, "path step, picture %dx%d%s", b.right - b.left, b.bottom - b.top,
                               turn ? " turning 10 degrees" : "");
-                std::printf("  %s median %.3f ms\n", title, bench::Median(times) * 1e3);
-                Print(title, total, repeats);
+                measure(title, pathStep, nullptr);
                 if (turn) moving->ApplyAngle(dlg.m_hWnd, 0, moving->MakeAnglePicture(0, 0));
             }
         }
