@@ -1,7 +1,7 @@
 // The steps every visible object shares when it draws itself: the clip test, off-screen images of the
-// object's size (each in a memory context of its own, lent from the shelf of render/ScratchDC.h), putting an image on the target with the object's
-// opacity and key colour, and the one-pixel border. Every GDI object here lives for one drawing, except the
-// images objects keep (objects/PaintCache.h).
+// object's size (each in a memory context of its own, lent from the shelf of render/ScratchDC.h), putting an
+// image on the target with the object's opacity and key colour, and the one-pixel border. Every GDI object
+// here lives for one drawing, except the images objects keep (objects/PaintCache.h).
 #pragma once
 #include <windows.h>
 

@@ -29,18 +29,35 @@ ContentChanges g_changes;  // made at start-up, before any thread but the first 
 
 ContentChanges& Changes() { return g_changes; }
 
-}  // namespace
-
-void NoteContentChange(HWND wnd, const RECT& rc) {
-    if (!wnd || rc.left >= rc.right || rc.top >= rc.bottom) return;
-    ContentChanges& changes = Changes();
-    CriticalSection::Lock lock(changes.lock);
+// With the lock held: `rc` (not empty) noted for `wnd`.
+void NoteLocked(ContentChanges& changes, HWND wnd, const RECT& rc) {
     for (auto& [w, box] : changes.boxes)
         if (w == wnd) {
             UnionRect(&box, &box, &rc);
             return;
         }
     changes.boxes.emplace_back(wnd, rc);
+}
+
+// With the lock held: true when the calling thread has a batch open for `wnd`, which then takes `rc` (the
+// newest such batch: batches nest).
+bool GatherLocked(ContentChanges& changes, HWND wnd, const RECT& rc) {
+    const DWORD thread = GetCurrentThreadId();
+    for (auto it = changes.batches.rbegin(); it != changes.batches.rend(); ++it)
+        if (it->thread == thread && it->wnd == wnd) {
+            if (rc.left < rc.right && rc.top < rc.bottom) UnionRect(&it->box, &it->box, &rc);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+void NoteContentChange(HWND wnd, const RECT& rc) {
+    if (!wnd || rc.left >= rc.right || rc.top >= rc.bottom) return;
+    ContentChanges& changes = Changes();
+    CriticalSection::Lock lock(changes.lock);
+    NoteLocked(changes, wnd, rc);
 }
 
 void NoteWholeContentChange(HWND wnd) {
@@ -68,16 +85,11 @@ void ForgetContentChanges(HWND wnd) {
 void InvalidateNoErase(HWND wnd, const RECT& rc) {
     // InvalidateRect with a null window would repaint every window of the desktop.
     if (!wnd) return;
-    NoteContentChange(wnd, rc);
     {
         ContentChanges& changes = Changes();
         CriticalSection::Lock lock(changes.lock);
-        const DWORD thread = GetCurrentThreadId();
-        for (auto& batch : changes.batches)
-            if (batch.thread == thread && batch.wnd == wnd) {
-                if (rc.left < rc.right && rc.top < rc.bottom) UnionRect(&batch.box, &batch.box, &rc);
-                return;
-            }
+        if (rc.left < rc.right && rc.top < rc.bottom) NoteLocked(changes, wnd, rc);
+        if (GatherLocked(changes, wnd, rc)) return;
     }
     InvalidateRect(wnd, &rc, FALSE);
 }
@@ -96,16 +108,17 @@ InvalidationBatch::~InvalidationBatch() {
         ContentChanges& changes = Changes();
         CriticalSection::Lock lock(changes.lock);
         const DWORD thread = GetCurrentThreadId();
-        // The newest of this thread's batches for the window is this one (batches nest).
+        // The newest of this thread's batches for the window is this one.
         for (auto it = changes.batches.rbegin(); it != changes.batches.rend(); ++it)
             if (it->thread == thread && it->wnd == m_hWnd) {
                 box = it->box;
                 changes.batches.erase(std::next(it).base());
                 break;
             }
+        // Its changes are noted already; an outer batch of the same window takes the box over.
+        if (box.left >= box.right || box.top >= box.bottom || GatherLocked(changes, m_hWnd, box)) return;
     }
-    // An outer batch of the same window takes the box over; else the window is invalidated once.
-    if (box.left < box.right && box.top < box.bottom) InvalidateNoErase(m_hWnd, box);
+    InvalidateRect(m_hWnd, &box, FALSE);
 }
 
 CGraphicObject::CGraphicObject(const CGraphicObjectRecord& record) : CGraphicObjectRecord(record) {

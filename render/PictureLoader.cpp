@@ -148,7 +148,8 @@ class BackgroundFill {
 public:
     explicit BackgroundFill(uint32_t background) {
         for (size_t i = 0; i < sizeof pattern_; i += 3)
-            pattern_[i] = uint8_t(background >> 16), pattern_[i + 1] = uint8_t(background >> 8), pattern_[i + 2] = uint8_t(background);
+            pattern_[i] = uint8_t(background >> 16), pattern_[i + 1] = uint8_t(background >> 8),
+            pattern_[i + 2] = uint8_t(background);
     }
     // `count` pixels from `d` on.
     void operator()(uint8_t* d, int64_t count) const {
