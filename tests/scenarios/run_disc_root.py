@@ -21,7 +21,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -146,9 +145,7 @@ def main():
     args.exe = os.path.abspath(args.exe)
     wine_run = os.path.abspath(args.wine_run)
     work = os.path.abspath(args.work or os.path.join(os.path.abspath(args.tools), "..", "disc-root"))
-    os.makedirs(work, exist_ok=True)
-    if "-" in work:
-        work = tempfile.mkdtemp(prefix="discroot")  # a '-' in the player's command line starts the screen index
+    os.makedirs(work, exist_ok=True)  # (a '-' in its path does not matter: the player's paths are on D:)
     prefixes = os.path.abspath(args.prefix or os.path.join(work, ".."))
     runner = Runner(os.path.abspath(args.tools), wine_run, work)
     parts = set(args.parts.split(","))
