@@ -395,7 +395,7 @@ int main(int argc, char** argv) {
         routes.push_back(r);
     }
     constexpr int kLane = 12;
-    std::vector<int> bandTop(size_t(rows) + 1), rowTop(size_t(rows));
+    std::vector<int> bandTop(static_cast<size_t>(rows) + 1), rowTop(static_cast<size_t>(rows));
     int y = 0;
     for (int b = 0; b <= rows; ++b) {
         bandTop[size_t(b)] = y;
