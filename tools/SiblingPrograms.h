@@ -161,7 +161,7 @@ public:
         }
         close(fds[0]);
         if (number.empty()) {
-            Stop();
+            Stop(false);
             error = "there is no display and no virtual one could be started (Xvfb: install it, or set DISPLAY)";
             return false;
         }
@@ -171,10 +171,10 @@ public:
 
     // Stops a display started by Ensure. Wine's processes of the prefix (its desktop process among them) are
     // given time to end first: a Wine process whose display goes away reports it, and a prefix whose desktop
-    // process died that way serves the next program badly.
-    void Stop() {
+    // process died that way serves the next program badly. `waitForWine` false: no Wine program ran on it.
+    void Stop(bool waitForWine = true) {
         if (m_pid <= 0) return;
-        if (const pid_t waiter = Start({"wineserver", "-w"}, true); waiter > 0) {
+        if (const pid_t waiter = waitForWine ? Start({"wineserver", "-w"}, true) : -1; waiter > 0) {
             int status = 0;
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (waitpid(waiter, &status, WNOHANG) == 0) {
