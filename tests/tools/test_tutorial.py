@@ -61,6 +61,7 @@ class Tutorial(unittest.TestCase):
             self.assertEqual(struct.unpack(">II", png[16:24]), (640, 480))
             with open(os.path.join(folder, "map.html"), encoding="utf-8") as f:
                 self.assertIn("data:image/png;base64,", f.read())
+            self.assertIn("map.html: 1 screen, 0 moves, 0 findings", r.stdout)
             if have_player:
                 self.assertTrue(os.path.isfile(os.path.join(folder, "mydisc.iso")))
 
