@@ -8,6 +8,7 @@
 #   FUZZ_SLOW_SECONDS  an input that runs longer is kept as a slow unit (default 10)
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/fuzz-options.sh
 SECONDS_EACH=${FUZZ_LONG_SECONDS:-1800}
 SLOW_SECONDS=${FUZZ_SLOW_SECONDS:-10}
 out=build/fuzz/long
@@ -17,10 +18,10 @@ for f in build/fuzz/bin/fuzz_*; do
   [ -x "$f" ] || continue
   name=$(basename "$f")
   corpus=build/fuzz/corpus/$name; mkdir -p "$corpus" "$out/$name"
-  seeds=(); [ -d "tests/fuzz/seeds/$name" ] && seeds=("tests/fuzz/seeds/$name")
+  fuzz_options "$name"
   nice -n 19 "$f" -max_total_time="$SECONDS_EACH" -print_final_stats=1 -artifact_prefix="$out/$name/" \
-    -report_slow_units="$SLOW_SECONDS" \
-    "$corpus" "${seeds[@]}" >"$out/$name.log" 2>&1 &
+    -report_slow_units="$SLOW_SECONDS" "${FUZZ_OPTIONS[@]}" \
+    "$corpus" "${FUZZ_CORPORA[@]}" >"$out/$name.log" 2>&1 &
   pids+=("$!")
 done
 for p in "${pids[@]}"; do wait "$p"; done
