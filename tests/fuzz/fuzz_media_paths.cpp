@@ -1,7 +1,8 @@
 // The media name rules on any stored name: the resolving against a sub-folder of the project folder, the
 // extension and drive rules, and the search of a disc's case-insensitive names, in a small project folder made
 // at start-up in the temporary folder. A name resolves to a usable one exactly when it designates, component by
-// component without regard to ASCII case, a regular file of the project folder whose extension the kind accepts.
+// component without regard to ASCII case, a regular file of the project folder whose extension the kind accepts;
+// a name holding a NUL byte is judged up to it, as the system's file functions see it.
 // Input: a byte choosing the kind and the sub-folder, then the name. Names that climb out of the project folder
 // ("..") are skipped, so that the fuzzer does not wander the machine's file system.
 #include <sys/stat.h>
@@ -129,7 +130,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool usable = ResolveMediaName(stored, folder, kind);
     if (usable != !stored.empty() || (usable && stored != expected)) std::abort();
     bool designated = false;
-    if (!name.empty() && !HasDrivePart(name)) {
+    const std::string seen = name.substr(0, name.find('\0'));  // what the system's file functions are given
+    if (!seen.empty() && !HasDrivePart(seen)) {
         static const std::set<std::string> files = [] {
             std::set<std::string> s;
             for (const char* f : kFiles) s.insert(Lower(f));
@@ -137,9 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }();
         // The file is found component by component, doubled and trailing separators skipped; the kind goes by
         // the name's own last component (after a trailing separator there is none).
-        const std::string rel = Normalized(std::string(sub) + "\\" + name);
-        const size_t slash = name.find_last_of("\\/");
-        const std::string_view last = std::string_view(name).substr(slash == std::string::npos ? 0 : slash + 1);
+        const std::string rel = Normalized(std::string(sub) + "\\" + seen);
+        const size_t slash = seen.find_last_of("\\/");
+        const std::string_view last = std::string_view(seen).substr(slash == std::string::npos ? 0 : slash + 1);
         const size_t dot = last.rfind('.');
         designated = files.count(rel) != 0 &&
                      (kind == MediaKind::Any || (dot != std::string::npos && Accepted(kind, last.substr(dot + 1))));
