@@ -57,8 +57,19 @@ const std::string& Root() {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// What the search should find for a name below the root: its components without the empty and "." ones.
+// What the search should find for a name below the root: its components without the empty ones and the "."
+// ones, which name the folder before them (after a file, or a name that is not there, nothing is found: "").
 std::string Normalized(std::string_view rel) {
+    static const std::set<std::string> folders = [] {
+        std::set<std::string> s{""};
+        for (const char* f : kFiles)
+            for (std::string_view p = f; p.find('/') != std::string_view::npos;) {
+                p = p.substr(0, p.rfind('/'));
+                s.insert(Lower(p));
+            }
+        for (const char* d : kDirectories) s.insert(Lower(d));
+        return s;
+    }();
     std::string out;
     size_t i = 0;
     while (i <= rel.size()) {
@@ -66,6 +77,7 @@ std::string Normalized(std::string_view rel) {
         while (end < rel.size() && !IsSeparator(rel[end])) ++end;
         const std::string_view c = rel.substr(i, end - i);
         i = end + 1;
+        if (c == "." && folders.count(out) == 0) return "";
         if (c.empty() || c == ".") continue;
         if (!out.empty()) out += '/';
         out += Lower(c);
