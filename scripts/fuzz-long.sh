@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target of build/fuzz at once for a long time (default 30 minutes), at the lowest priority,
 # outside the test command; prints each target's executions and findings. Build the tree first (test.sh does).
+# Each target runs with its options, dictionary and seed folder (scripts/lib/fuzz-options.sh), as in the test
+# command.
 # Inputs that only ran slowly (slow-unit-* files, over FUZZ_SLOW_SECONDS) are counted apart from the findings
 # (crashes, leaks, timeouts, out-of-memory): with every target sharing the cores at the lowest priority, a slow
 # input is a lead to look at, not a failure.
