@@ -38,24 +38,18 @@ BOOL CAutorunApp::InitInstance(const std::string& commandLine) {
 
     // 5-7. The project: the command line, or the name in Autorun.inf beside the program.
     const std::string folder = GetModuleFolder();
-    std::string path;
-    if (!cl.projectPath.empty()) {
-        path = cl.projectPath;
-    } else {
+    const ProjectLocation where = LocateProject(cl.projectPath, folder, [&] {
         char value[260] = {};
         const std::string inf = folder + "Autorun.inf";
-        DWORD n = GetPrivateProfileStringA("autorun", "Project", "ZIVI52", value, sizeof(value), inf.c_str());
-        if (n == 0) {
-            path = folder;  // an empty value: the open below fails and says so
-        } else {
-            std::string name = std::string(value, n) + ".VDX";
-            if (EqualsNoCase(name, "ZIVI52.VDX")) {
-                ShowMessage(LoadResString(IDS_CANT_RUN_DIRECTLY), MB_ICONERROR);
-                return FALSE;
-            }
-            path = folder + name;
-        }
+        const DWORD n = GetPrivateProfileStringA("autorun", "Project", kDefaultProjectName, value, sizeof(value),
+                                                 inf.c_str());
+        return std::string(value, n);
+    }, EqualsNoCase);
+    if (where.runDirectly) {
+        ShowMessage(LoadResString(IDS_CANT_RUN_DIRECTLY), MB_ICONERROR);
+        return FALSE;
     }
+    const std::string& path = where.path;
 
     // 8. Open the project; the document reports its own errors.
     if (!m_doc.OnOpenDocument(path)) {

@@ -40,3 +40,24 @@ std::string InstanceName(std::string_view cutCommandLine) {
         if (c == '\\') c = '_';
     return name;
 }
+
+ProjectLocation LocateProject(std::string_view cutPath, std::string_view folder,
+                              const std::function<std::string()>& readInfValue,
+                              bool (*sameNameNoCase)(const std::string& name, const char* other)) {
+    ProjectLocation where;
+    if (!cutPath.empty()) {
+        where.path = std::string(cutPath);
+        return where;
+    }
+    where.path = std::string(folder);
+    const std::string value = readInfValue();
+    if (value.empty()) return where;
+    const std::string name = value + ".VDX";
+    if (sameNameNoCase(name, (std::string(kDefaultProjectName) + ".VDX").c_str())) {
+        where.path.clear();
+        where.runDirectly = true;
+        return where;
+    }
+    where.path += name;
+    return where;
+}

@@ -12,6 +12,9 @@ endif()
 if(AUTORUN_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Pictures up to 1 MB of pixel rows in the fuzz targets (render/DibFormat.h): the size checks stay tried at
+  # the lower limit, and an input whose header asks for a huge picture costs no more than a small one.
+  add_compile_definitions(AUTORUN_FUZZ_PICTURE_BYTES=0x100000)
 endif()
 
 if(WIN32)

@@ -116,6 +116,7 @@ void ResolvePath(std::string_view folder, std::string_view name, std::string& re
 }
 
 bool IsMediaFile(std::string_view name, MediaKind kind) {
+    name = name.substr(0, name.find('\0'));  // the kind by the name the system is given
     if (name.empty()) return false;
     if (kind != MediaKind::Any) {
         std::string_view ext = LastExtension(name);
@@ -132,6 +133,7 @@ bool ResolveMediaName(std::string& name, std::string_view folder, MediaKind kind
 }
 
 std::string LocateFile(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
     if (name.empty()) return {};
 #ifdef _WIN32
     std::string path(name);

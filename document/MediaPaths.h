@@ -40,15 +40,16 @@ std::string MediaFolder(std::string_view projectFolder, std::string_view sub);
 void ResolvePath(std::string_view folder, std::string_view name, std::string& result);
 
 // FALSE for an empty name. Any: the file exists. A kind: the last extension is one the kind
-// accepts (any letter case) and the file exists. A directory is never a media file.
+// accepts (any letter case) and the file exists. A directory is never a media file. A name holding a NUL
+// (a project string may) is judged up to it, as the system's file functions see it.
 bool IsMediaFile(std::string_view name, MediaKind kind);
 
 // The media pass's rule for one stored name: resolve it against the folder, then empty it unless it
 // names an existing file of the kind. Returns whether the name is usable (not empty afterwards).
 bool ResolveMediaName(std::string& name, std::string_view folder, MediaKind kind);
 
-// The existing regular file a name designates, as a path this process can open: on Windows the
-// name itself; elsewhere each component ('\' or '/' separated) is matched without regard to ASCII
+// The existing regular file a name designates (up to a NUL it may hold), as a path this process can open: on
+// Windows the name itself; elsewhere each component ('\' or '/' separated) is matched without regard to ASCII
 // letter case, an exact match first. "" when nothing matches (or for a drive name off Windows).
 std::string LocateFile(std::string_view name);
 

@@ -148,9 +148,18 @@ PictureResult DecodeBmp(std::span<const uint8_t> data) {
     // A table that declares more entries than the picture can index still occupies the file.
     const uint64_t tableBytes = uint64_t(std::max(colors, used)) * entry;
     size_t bitsPos = pos + size_t(std::min<uint64_t>(tableBytes, dibBytes.size() - pos));
-    // The file header's offset wins when it points past the colour table and inside the file.
-    if (offBits >= 14 + bitsPos && offBits < data.size()) bitsPos = offBits - 14;
+    // The file header's offset wins when it points past the colour table and inside the file. Past the table
+    // but not inside the file, the pixels it points to are missing: the file is cut short (the bytes after the
+    // table are not pixels to guess from).
+    if (offBits >= 14 + bitsPos) {
+        if (offBits >= data.size()) return PictureResult::Fail("pixel data lies past the end of the file");
+        bitsPos = offBits - 14;
+    }
 
+    const std::span<const uint8_t> bits = dibBytes.subspan(bitsPos);
+    const size_t stride = size_t(DibStride(uint64_t(width), bitCount));
+    // Refused before the picture is allocated: a header of a few bytes may ask for the largest picture.
+    if (!rle && bits.size() / stride < uint64_t(height)) return PictureResult::Fail("pixel rows are cut short");
     const uint16_t outBits = bitCount <= 8 ? bitCount : 24;
     PackedDib dib = PackedDib::Create(int32_t(width), int32_t(height), outBits, colors, &error);
     if (dib.empty()) return PictureResult::Fail(error);
@@ -158,13 +167,10 @@ PictureResult DecodeBmp(std::span<const uint8_t> data) {
         const uint8_t* e = table + size_t(i) * entry;
         dib.SetColor(i, e[2], e[1], e[0]);
     }
-    const std::span<const uint8_t> bits = dibBytes.subspan(bitsPos);
     if (rle) {
         if (!DecodeRle(bits, dib, compression == kDibRle4, error)) return PictureResult::Fail(error);
         return PictureResult{std::move(dib), {}};
     }
-    const size_t stride = size_t(DibStride(uint64_t(width), bitCount));
-    if (bits.size() / stride < uint64_t(height)) return PictureResult::Fail("pixel rows are cut short");
     const BitField fr(masks[0]), fg(masks[1]), fb(masks[2]);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* src = bits.data() + stride * size_t(topDown ? y : height - 1 - y);

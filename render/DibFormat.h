@@ -54,7 +54,13 @@ inline constexpr uint32_t kDibBitFields = 3;  // BI_BITFIELDS
 
 // Pictures whose declared size is absurd are refused before anything is allocated for them.
 inline constexpr int32_t kMaxPictureSide = 16384;
+#ifndef AUTORUN_FUZZ_PICTURE_BYTES
 inline constexpr uint64_t kMaxPictureBytes = 256ull << 20;  // pixel rows of one packed bitmap
+#else
+// The fuzz targets' build only: a few bytes of header can ask for the whole limit, and zeroing 256 MB for each
+// such input would take most of the fuzzing time. The player and the tools keep the limit above.
+inline constexpr uint64_t kMaxPictureBytes = AUTORUN_FUZZ_PICTURE_BYTES;
+#endif
 
 // Bytes of one bottom-up row: bits rounded up to whole 32-bit words.
 constexpr uint64_t DibStride(uint64_t width, unsigned bitCount) { return ((width * bitCount + 31) / 32) * 4; }

@@ -114,6 +114,7 @@ rm -f "$side_result"
   stage "fuzz targets (${FUZZ_SECONDS}s each)"
   if command -v clang++ >/dev/null; then
     CC=clang CXX=clang++ configure build/fuzz -DAUTORUN_FUZZ=ON
+    source scripts/lib/fuzz-options.sh
     cmake --build build/fuzz -j "$JOBS"
     # One target a processor at a time; each writes its verdict, read in order once all have ended.
     rm -f build/fuzz/*.verdict
@@ -123,8 +124,8 @@ rm -f "$side_result"
       (
         name=$(basename "$f")
         corpus=build/fuzz/corpus/$name; mkdir -p "$corpus"
-        seeds=(); [ -d "tests/fuzz/seeds/$name" ] && seeds=("tests/fuzz/seeds/$name")
-        if "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "$corpus" "${seeds[@]}" \
+        fuzz_options "$name"
+        if "$f" -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 "${FUZZ_OPTIONS[@]}" "$corpus" "${FUZZ_CORPORA[@]}" \
              >"build/fuzz/$name.log" 2>&1; then
           echo "$name: $(grep -E '^stat::number_of_executed_units' "build/fuzz/$name.log" | awk '{print $2}') runs, no failure" \
             >"build/fuzz/$name.verdict"

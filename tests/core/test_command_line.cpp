@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 #include "app/CommandLine.h"
 #include "base/SystemCheck.h"
 
@@ -40,6 +43,42 @@ TEST(CommandLine, CutsPathAndStartIndex) {
 TEST(CommandLine, InstanceNameReplacesBackslashes) {
     EXPECT_EQ(InstanceName("D:\\Demo\\Disc.VDX "), "D:_Demo_Disc.VDX ");
     EXPECT_EQ(InstanceName(""), "");
+}
+
+struct LocateCase {
+    const char* cutPath;
+    const char* infValue;  // what the profile reader returns
+    const char* path;
+    bool runDirectly;
+    bool infRead;
+};
+
+TEST(CommandLine, LocatesTheProjectFromTheCommandLineOrAutorunInf) {
+    const LocateCase cases[] = {
+        {"E:\\x.vdx ", "Disc", "E:\\x.vdx ", false, false},  // the command line wins, the file is not read
+        {"", "Disc", "D:\\Disc.VDX", false, true},
+        {"", "", "D:\\", false, true},                        // an empty value: the folder alone
+        {"", "ZIVI52", "", true, true},                        // the default: no Autorun.inf or no key
+        {"", "zivi52", "", true, true},                        // in any case
+        {"", "ZIVI52 ", "D:\\ZIVI52 .VDX", false, true},
+        {"", "Sub\\Disc", "D:\\Sub\\Disc.VDX", false, true},
+    };
+    auto noCase = [](const std::string& a, const char* b) {
+        std::string x = a, y = b;
+        for (auto* s : {&x, &y})
+            for (char& c : *s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return x == y;
+    };
+    for (const auto& c : cases) {
+        bool read = false;
+        const ProjectLocation where = LocateProject(c.cutPath, "D:\\", [&] {
+            read = true;
+            return std::string(c.infValue);
+        }, noCase);
+        EXPECT_EQ(where.path, c.path) << "'" << c.cutPath << "' '" << c.infValue << "'";
+        EXPECT_EQ(where.runDirectly, c.runDirectly) << "'" << c.infValue << "'";
+        EXPECT_EQ(read, c.infRead) << "'" << c.cutPath << "'";
+    }
 }
 
 struct BitCase {

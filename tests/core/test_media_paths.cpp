@@ -107,6 +107,11 @@ TEST_F(MediaFolderTest, IsMediaFileJudgesKindAndExistence) {
         EXPECT_EQ(IsMediaFile(name, c.kind), c.expected) << c.name << " as " << MediaKindName(c.kind);
     }
     EXPECT_FALSE(IsMediaFile("", MediaKind::Any));
+    // A project string may hold a NUL: the system's file functions see the name up to it, and so does the kind.
+    using namespace std::string_literals;
+    EXPECT_FALSE(IsMediaFile(Pictures() + "logo.bmp\0.wav"s, MediaKind::Wave));
+    EXPECT_TRUE(IsMediaFile(Pictures() + "logo.bmp\0.wav"s, MediaKind::Picture));
+    EXPECT_FALSE(IsMediaFile("\0logo.bmp"s, MediaKind::Any));
 }
 
 TEST_F(MediaFolderTest, LocateFileFindsTheDiscNameCaseInsensitively) {

@@ -798,4 +798,26 @@ TEST(PictureDecoders, BmpRle4WithDeltaAndTopDownRows) {
     EXPECT_EQ(GetDibPixelColor(tr.dib.bytes(), 0, 1), kBlue);
 }
 
+TEST(PictureDecoders, BmpCutBeforeTheOffsetOfItsPixelsIsRefused) {
+    // 4 by 2, RLE4, with 8 unused bytes between the colour table and the pixels the file header points to.
+    std::vector<uint8_t> f(14 + 40 + 64 + 8, 0);
+    f[0] = 'B', f[1] = 'M';
+    f[10] = uint8_t(f.size());
+    const std::vector<uint8_t> rle = {4, 0x12, 0, 0, 4, 0x33, 0, 1};
+    DibInfoHeader h{40, 4, 2, 1, 4, kDibRle4, uint32_t(rle.size()), 0, 0, 0, 0};
+    std::memcpy(&f[14], &h, 40);
+    for (int i = 0; i < 16; ++i) f[54 + 4 * i] = uint8_t(i);
+    f.insert(f.end(), rle.begin(), rle.end());
+    const PictureResult whole = DecodeBmp(f);
+    ASSERT_TRUE(whole) << whole.error;
+    EXPECT_EQ(GetDibPixelColor(whole.dib.bytes(), 1, 1), 2 << 16);
+    // Cut inside the unused bytes: the pixels are missing, not the zeros after the table (which read as two
+    // ends of line, a black picture).
+    for (size_t cut : {f.size() - rle.size(), f.size() - rle.size() - 4}) {
+        const PictureResult r = DecodeBmp(std::span(f).first(cut));
+        EXPECT_FALSE(r) << cut;
+        EXPECT_FALSE(r.error.empty()) << cut;
+    }
+}
+
 }  // namespace

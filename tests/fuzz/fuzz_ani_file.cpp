@@ -1,9 +1,17 @@
 // The animated-cursor parser on arbitrary bytes: a file or a reason, never a crash; what it accepts
-// keeps its invariants, and every frame's icon directory and image are taken apart safely too.
+// keeps its invariants, and every frame's icon directory and image are taken apart safely too. Start-up writes
+// seeds made by vdxani's writer into the corpus folder.
 #include <cstdlib>
 
 #include "picture_fuzz.h"
+#include "picture_seeds.h"
 #include "render/AniFile.h"
+#include "seed_corpus.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    WriteSeedCorpus(*argc, *argv, "seed_ani_", picture_seeds::AniSeeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AniFile ani;

@@ -43,9 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g.m_nGradientAngle = in.Take<int32_t>();
     g.m_nGradientSteps = in.Take<int16_t>() % 4096;
     const int32_t w = in.Take<uint16_t>() % 2048, h = in.Take<uint16_t>() % 2048;
-    PlanObjectGradient(g, w, h);
+    // Traced, not planned: the figures are only counted, so that a gradient of thousands of bands costs no
+    // growing list (it was most of this target's time).
+    size_t figures = 0;
+    const GradientSink countFigures = [&](const GradientFigure&) { ++figures; };
+    TraceObjectGradient(g, w, h, countFigures);
     const GradientRect client{in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>(), in.Take<int16_t>()};
-    PlanScreenGradient(g, client);
+    TraceScreenGradient(g, client, countFigures);
 
     uint8_t src[16], dst[16];
     for (auto& b : src) b = in.Take<uint8_t>();

@@ -1,8 +1,19 @@
-// Our own BMP decoder on arbitrary bytes.
+// Our own BMP decoder on arbitrary bytes, through the player's choice of decoder by type; a file cut short gives
+// no picture or the same one. Start-up writes small seeds of each layout (tests/fuzz/picture_seeds.h) into the
+// corpus folder.
 #include "picture_fuzz.h"
+#include "picture_seeds.h"
+#include "seed_corpus.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    WriteSeedCorpus(*argc, *argv, "seed_bmp_", picture_seeds::BmpSeeds);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> input(data, size);
-    CheckDecoded(DecodeBmp(input), input);
+    const PictureResult r = DecodePicture(PICTURE_BMP, input);
+    CheckDecoded(r, input);
+    CheckCut([](std::span<const uint8_t> b) { return DecodeBmp(b); }, r, input);
     return 0;
 }

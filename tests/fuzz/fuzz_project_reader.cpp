@@ -3,7 +3,8 @@
 // bytes, directly and through the JSON form.
 // Each input is read as it is and also after a valid header of version 2.00 or 1.01 (chosen by the first
 // byte), as the screen list. Start-up writes seed projects made by the project's own writer into the corpus
-// folder, so that the run reaches every record without checked-in binaries.
+// folder, so that the run reaches every record without checked-in binaries: one small project for each graphic
+// class (one screen, one object) in versions 2.00 and 1.01, and in the writer's long forms.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,11 +50,21 @@ CAutorunDocRecord SeedProject(int major, int minor) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    WriteSeedCorpus(*argc, *argv, "seed_project_", [] {
+    WriteSeedCorpus(*argc, *argv, "seed_project_object_", [] {
         std::vector<std::string> seeds;
-        for (const auto& bytes : {WriteProject(SeedProject(2, 0)), WriteProject(SeedProject(1, 1)),
-                                  WriteProject(SeedProject(2, 0), WriteForm{true, true, true, true})})
+        auto add = [&](const CAutorunDocRecord& doc, WriteForm form) {
+            const std::vector<uint8_t> bytes = WriteProject(doc, form);
             seeds.emplace_back(bytes.begin(), bytes.end());
+        };
+        for (auto [major, minor] : {std::pair{2, 0}, {1, 1}}) {
+            const CAutorunDocRecord rich = SeedProject(major, minor);
+            for (const auto& object : rich.m_listScreens[0].m_listObjects) {
+                CAutorunDocRecord doc = rich;
+                doc.m_listScreens[0].m_listObjects = {object};
+                add(doc, WriteForm{});
+                if (major == 2) add(doc, WriteForm{true, true, true, true});
+            }
+        }
         return seeds;
     });
     return 0;
