@@ -208,9 +208,10 @@ void CAutorunDlg::OnTakeKeyboard() {
     // The keyboard was given to this window while it was hidden (its set-up activates it), and the system's
     // own input focus need not have followed: X under Wine leaves it with the previous window and, when that
     // window goes, with no window at all, so that every key goes nowhere until the window is clicked. Taken
-    // away and given again, it follows. Done from a message posted after the change, because the system
-    // takes the request as made at the time of the last message taken from the queue, and drops a request
-    // older than the last change of its focus. Nothing is taken from another program brought to the front.
+    // away and given again, it follows. Done again from a message posted after each change, because the
+    // system takes the request as made at the time of the last message taken from the queue, and drops a
+    // request older than the last change of its focus. Nothing is taken from another program brought to the
+    // front.
     if (GetForegroundWindow() != m_hWnd) return;
     SetFocus(nullptr);
     SetFocus(m_hWnd);
