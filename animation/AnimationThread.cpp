@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -276,20 +277,29 @@ void RunRecord(CAnimationThread& record, AnimationWait& wait) {
     settings.loopPauseMs = object.m_nLoopPause;
     settings.purgeSound = object.m_bPurgeSound != 0;
 
-    if (window.lock) {
-        if (auto* path = dynamic_cast<CGraphicSpline*>(&object)) {
+    if (!window.lock) return;
+    auto* path = dynamic_cast<CGraphicSpline*>(&object);
+    auto* icon = dynamic_cast<CGraphicAniIcon*>(&object);
+    if (!path && !icon) {
+        // Nothing to animate: the run ends at once, its action still runs.
+        wait.WaitStop(settings.startDelayMs);
+        record.m_bStarting = false;
+        return;
+    }
+    // Memory that cannot be obtained (a turned picture is made at every step) ends the run where it is; the
+    // end sequence follows as after a stop.
+    try {
+        if (path) {
             settings.restore = path->m_bRestore != 0;
             PathRun run(record, *path);
             RunAnimation(settings, wait, run);
-        } else if (auto* icon = dynamic_cast<CGraphicAniIcon*>(&object)) {
+        } else {
             settings.hideAtEnd = icon->m_bHideAtEnd != 0;
             IconRun run(record, *icon);
             RunAnimation(settings, wait, run);
-        } else {
-            // Nothing to animate: the run ends at once, its action still runs.
-            wait.WaitStop(settings.startDelayMs);
-            record.m_bStarting = false;
         }
+    } catch (const std::bad_alloc&) {
+        record.m_bStarting = false;
     }
 }
 

@@ -1,6 +1,6 @@
 #include "animation/LiveScreen.h"
 
-#include "document/FieldInfo.h"
+#include <new>
 
 #include "animation/AnimationThread.h"
 #include "base/KernelObjects.h"
@@ -9,35 +9,59 @@
 #include "objects/GraphicAniIcon.h"
 #include "objects/GraphicSpline.h"
 
-std::vector<CGraphicObject*> PrepareOpening(CViewObject& screen, HWND wnd) {
+namespace {
+
+// Prepares one object for the opening; adds it to `starts` when it starts on its own.
+void PrepareObject(CViewObject& screen, HWND wnd, CGraphicObject* object, std::vector<CGraphicObject*>& starts) {
+    if (object->m_nKind == ObjectKind::Path) {
+        auto* path = dynamic_cast<CGraphicSpline*>(object);
+        if (!path) return;
+        {
+            CriticalSection::Lock lock(screen.ObjectLock());
+            CountPathSteps(*path);
+        }
+        PlaceCarriedObjects(*path, screen, wnd);
+        if (path->m_bAutoStart) starts.push_back(path);
+    } else if (object->m_nKind == ObjectKind::AniIcon) {
+        auto* icon = dynamic_cast<CGraphicAniIcon*>(object);
+        if (!icon) return;
+        {
+            CriticalSection::Lock lock(screen.ObjectLock());
+            icon->m_bVisible = TRUE;
+            icon->m_nStep = 0;
+            icon->ResetFrames(wnd);
+        }
+        if (icon->m_bAutoStart) starts.push_back(icon);
+    }
+}
+
+void PrepareObjects(CViewObject& screen, HWND wnd, std::vector<CGraphicObject*>& starts) {
     // Placing carried pictures re-orders the list: walk a copy of it.
-    std::vector<CGraphicObject*> objects, starts;
+    std::vector<CGraphicObject*> objects;
     {
         CriticalSection::Lock lock(screen.ObjectLock());
         screen.AssertObjectAccess("PrepareOpening");
+        objects.reserve(screen.m_listObjects.size());
         for (const auto& object : screen.m_listObjects) objects.push_back(object.get());
     }
+    starts.reserve(objects.size());
     for (CGraphicObject* object : objects) {
-        if (object->m_nKind == ObjectKind::Path) {
-            auto* path = dynamic_cast<CGraphicSpline*>(object);
-            if (!path) continue;
-            {
-                CriticalSection::Lock lock(screen.ObjectLock());
-                CountPathSteps(*path);
-            }
-            PlaceCarriedObjects(*path, screen, wnd);
-            if (path->m_bAutoStart) starts.push_back(path);
-        } else if (object->m_nKind == ObjectKind::AniIcon) {
-            auto* icon = dynamic_cast<CGraphicAniIcon*>(object);
-            if (!icon) continue;
-            {
-                CriticalSection::Lock lock(screen.ObjectLock());
-                icon->m_bVisible = TRUE;
-                icon->m_nStep = 0;
-                icon->ResetFrames(wnd);
-            }
-            if (icon->m_bAutoStart) starts.push_back(icon);
+        // Memory that cannot be obtained for one object's pictures leaves that object without them.
+        try {
+            PrepareObject(screen, wnd, object, starts);
+        } catch (const std::bad_alloc&) {
         }
+    }
+}
+
+}  // namespace
+
+std::vector<CGraphicObject*> PrepareOpening(CViewObject& screen, HWND wnd) {
+    std::vector<CGraphicObject*> starts;
+    try {
+        PrepareObjects(screen, wnd, starts);
+    } catch (const std::bad_alloc&) {
+        starts.clear();  // no object was prepared: none starts
     }
     return starts;
 }
@@ -151,14 +175,16 @@ void CLiveScreen::StartOpening() {
 }
 
 void CLiveScreen::StartAnimation(CGraphicObject* object) {
-    // A worker needs all three kernel objects: without one (the system could make none), none starts.
-    if (!m_hStopEvent || !m_hThreadSemaphore || !m_hPaintSemaphore || !m_pScreen) return;
+    // A worker needs all three kernel objects: without one (the system could make none), none starts. Once
+    // stopped, the screen starts no more: the next window may be preparing the same objects.
+    if (!m_hStopEvent || !m_hThreadSemaphore || !m_hPaintSemaphore || !m_pScreen || m_bStopped) return;
     m_runner.Start(object);
 }
 
 void CLiveScreen::StopAnimations() {
     // Every worker stops at its next step; the wait ends when each has ended (not on the finish semaphore,
     // whose count stops at 100 however many runs a screen has seen).
+    m_bStopped = true;
     if (m_hStopEvent) SetEvent(m_hStopEvent.get());
     m_runner.StopAll();
 }

@@ -79,7 +79,7 @@ public:
     bool IsAnimationRunning(const CGraphicObject* object) const { return m_runner.IsAnimationRunning(object); }
     // A worker's end message: `onEnd` runs with its object (see CAnimationRunner::Finish).
     void Finish(LPARAM record, const std::function<void(CGraphicObject*)>& onEnd) { m_runner.Finish(record, onEnd); }
-    // Signals the stop event and waits for every worker.
+    // Signals the stop event and waits for every worker; no worker starts after it.
     void StopAnimations();
     size_t AnimationRunCount() const { return m_runner.Count(); }
     // Tests put a worker body of their own in place.
@@ -91,6 +91,7 @@ private:
     UniqueKernelHandle m_hStopEvent;
     UniqueKernelHandle m_hThreadSemaphore;
     UniqueKernelHandle m_hPaintSemaphore;
+    bool m_bStopped = false;
     // Declared after the handles it uses, so that it ends (and waits) before they close.
     CAnimationRunner m_runner;
 };

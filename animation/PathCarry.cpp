@@ -39,15 +39,17 @@ bool PathCarrier::Step(int segment, SplinePoint at, bool first, int direction) {
         m_screen.DropTurned();
         return false;
     }
-    bool ok;
-    {
-        Hold hold(m_screen);
-        ok = MoveCarried(node, m_origin.x + at.x, m_origin.y + at.y, angle);
-        if (ok && first) ok = ApplyZOrder(node);
-    }
-    m_screen.EndStep();
-    m_screen.DropTurned();
-    return ok;
+    // The step ends (painting admitted again) however it is left, memory that fails included.
+    struct StepEnd {
+        CarryScreen& screen;
+        ~StepEnd() {
+            screen.EndStep();
+            screen.DropTurned();
+        }
+    } end{m_screen};
+    Hold hold(m_screen);
+    const bool ok = MoveCarried(node, m_origin.x + at.x, m_origin.y + at.y, angle);
+    return ok && (!first || ApplyZOrder(node));
 }
 
 bool PathCarrier::MoveCarried(const CarryNode& node, int x, int y, int angle) {

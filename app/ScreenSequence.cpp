@@ -66,6 +66,9 @@ void RunScreenSequence(CAutorunDoc& doc, CViewObject* start, HINSTANCE instance,
         // A window the system refused would leave an invisible player waiting for ever.
         if (!dlg->Create(instance, owner)) break;
         SetFocus(dlg->m_hWnd);
+        // Given while the window was still hidden, the keyboard may not have reached it in the system's own
+        // terms: it is given again once the window shows.
+        dlg->TakeKeyboard();
 
         RunWindowLoop(*dlg);
 

@@ -26,7 +26,9 @@ void CGraphicImage::LoadPictures(const std::string&, const std::string& pictures
     LoadUnturned();
     if (!m_pPicture) return;
     // The key colour from the picture's top-left pixel: read from the kept bytes, not from the file again.
-    if (m_bTransparent && m_bKeyFromPicture) m_crTransparent = COLORREF(GetDibPixelColor(m_unturned, 0, 0));
+    if (m_bTransparent && m_bKeyFromPicture)
+        m_crTransparent = COLORREF(m_unturned.empty() ? GetPictureColor(m_strPicture.c_str(), 0, 0)
+                                                      : GetDibPixelColor(m_unturned, 0, 0));
 }
 
 void CGraphicImage::SetAngle(HWND wnd, int angle, int) {
@@ -41,6 +43,7 @@ void CGraphicImage::LoadUnturned() {
         m_strPicture.clear();
         return;
     }
+    // Without memory for the kept bytes, turns read the file again.
     m_unturned = PictureBytes(*m_pPicture);
 }
 

@@ -1,6 +1,8 @@
 #include "render/AniFileReader.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "render/Effects.h"
 #include "render/PictureLoader.h"
@@ -40,16 +42,22 @@ BOOL CAniFileReader::Parse(const BYTE* data, DWORD length) {
 
 BOOL CAniFileReader::Load(const char* file, BOOL iconsOnly) {
     Reset();
-    std::vector<uint8_t> bytes;
-    if (file && ReadWholeFile(file, bytes)) {
-        if (!Parse(bytes.data(), DWORD(bytes.size()))) return FALSE;
-    }
     m_bIconsOnly = iconsOnly;
-    if (!iconsOnly) {
-        for (int i = 0; i < GetStepCount(); ++i) {
-            HICON icon = GetStepIcon(i);
-            m_pictures.emplace_back(icon ? IconToDib(icon, ICON_KEY, 0) : nullptr);
+    try {
+        std::vector<uint8_t> bytes;
+        if (file && ReadWholeFile(file, bytes)) {
+            if (!Parse(bytes.data(), DWORD(bytes.size()))) return FALSE;
         }
+        if (!iconsOnly) {
+            m_pictures.reserve(size_t(std::max(GetStepCount(), 0)));
+            for (int i = 0; i < GetStepCount(); ++i) {
+                HICON icon = GetStepIcon(i);
+                m_pictures.emplace_back(icon ? IconToDib(icon, ICON_KEY, 0) : nullptr);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // As a file that cannot be read: no steps now, and the name stays for the next opening.
+        Reset();
     }
     return TRUE;
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "render/Effects.h"
@@ -90,7 +91,12 @@ BOOL CDib::CreatePalette() {
     if (!lock.get()) return FALSE;
     const DWORD colors = NumColors(lock.get()) & 0xFFFF;
     if (colors == 0) return FALSE;
-    std::vector<BYTE> buffer(sizeof(LOGPALETTE) + colors * sizeof(PALETTEENTRY));
+    std::vector<BYTE> buffer;
+    try {
+        buffer.resize(sizeof(LOGPALETTE) + colors * sizeof(PALETTEENTRY));
+    } catch (const std::bad_alloc&) {
+        return FALSE;  // shown with the system's colours
+    }
     auto* pal = reinterpret_cast<LOGPALETTE*>(buffer.data());
     pal->palVersion = 0x300;
     pal->palNumEntries = WORD(colors);
@@ -201,7 +207,8 @@ BOOL CDib::FromBitmap(HBITMAP bitmap, HPALETTE palette) {
 }
 
 std::unique_ptr<CDib> CDib::Copy() const {
-    auto copy = std::make_unique<CDib>();
+    std::unique_ptr<CDib> copy(new (std::nothrow) CDib());
+    if (!copy) return nullptr;
     if (!m_hDib) return copy;
     GlobalLockScope lock(m_hDib.get());
     if (!lock.get()) return copy;

@@ -25,7 +25,7 @@ public:
     BOOL ReadFromFile(HANDLE file);
     // A packed bitmap with the 40-byte header (1, 4, 8 or 24 bits) from a device-dependent bitmap.
     BOOL FromBitmap(HBITMAP bitmap, HPALETTE palette);
-    // A byte-for-byte duplicate; a copy of an empty holder is an empty holder.
+    // A byte-for-byte duplicate; a copy of an empty holder is an empty holder; null when memory fails.
     std::unique_ptr<CDib> Copy() const;
     // A device-dependent bitmap for the window (the screen when null), caller owns; null when empty.
     HBITMAP CreateBitmap(HWND wnd) const;
@@ -71,10 +71,10 @@ HGLOBAL GlobalFromBytes(std::span<const uint8_t> bytes);
 
 // Picture files of every supported format (BMP, GIF, JPEG, PNG, ICO, TIFF, TGA, PCX, WMF, EMF) as a
 // new CDib, turned clockwise by `angle` degrees with `background` where the turned
-// picture does not reach; null on any failure. A name without a listed extension is read as a bitmap
+// picture does not reach; null on any failure (memory that cannot be obtained among them). A name without a listed extension is read as a bitmap
 // file at angle 0 and fails at any other angle.
 std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background);
-// The packed bytes of a picture (its whole block), for keeping it decoded.
+// The packed bytes of a picture (its whole block), for keeping it decoded; empty when memory fails.
 std::vector<uint8_t> PictureBytes(const CDib& picture);
 // The picture LoadPicture makes from a file of `file`'s type at `angle`, made from that file's picture at
 // angle 0 (`unturned`, as PictureBytes gives it) without reading or decoding the file again: the same bytes.

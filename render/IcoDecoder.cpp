@@ -56,12 +56,18 @@ struct IconEntry {
     uint32_t size, offset;
 };
 
+bool EntryIntact(const IconEntry& e, std::span<const uint8_t> data) {
+    return e.offset <= data.size() && e.size <= data.size() - e.offset;
+}
+
 // An entry's size comes from the directory (0 stands for 256); its colour depth from the image's own header
 // (a bitmap's bit count, a PNG's channels times bit depth), which the directory often leaves 0, else from the
 // directory (an icon's bit count, or its colour count).
 IconEntry ReadEntry(const uint8_t* e, uint16_t type, std::span<const uint8_t> data) {
     IconEntry entry{e[0] ? e[0] : 256, e[1] ? e[1] : 256, 0, Le32(e + 8), Le32(e + 12)};
-    const std::span<const uint8_t> image = data.subspan(entry.offset, entry.size);
+    // An image running past the end tells nothing of its depth: the directory's word is taken.
+    const std::span<const uint8_t> image = EntryIntact(entry, data) ? data.subspan(entry.offset, entry.size)
+                                                                    : std::span<const uint8_t>();
     if (image.size() >= 26 && std::memcmp(image.data(), kPngSignature, 8) == 0) {
         static constexpr int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
         const uint8_t depth = image[24], colour = image[25];
@@ -101,13 +107,11 @@ PictureResult DecodeIco(std::span<const uint8_t> data) {
     if (!r.has(16u * count)) return PictureResult::Fail("icon directory is cut short");
     std::vector<IconEntry> entries;
     for (uint16_t i = 0; i < count; ++i) {
-        const uint8_t* e = r.here() + 16u * i;
-        const uint32_t size = Le32(e + 8), offset = Le32(e + 12);
-        // Any image running past the end: the file is cut short or corrupt, whichever image would be shown.
-        if (offset > data.size() || size > data.size() - offset) return PictureResult::Fail("icon image is cut short");
-        entries.push_back(ReadEntry(e, type, data));
+        entries.push_back(ReadEntry(r.here() + 16u * i, type, data));
     }
+    // Windows chooses by the directory alone: an image it would not show may be cut short or missing.
     const IconEntry& chosen = entries[ChooseEntry(entries)];
+    if (!EntryIntact(chosen, data)) return PictureResult::Fail("icon image is cut short");
     const std::span<const uint8_t> image = data.subspan(chosen.offset, chosen.size);
     if (image.size() >= 8 && std::memcmp(image.data(), kPngSignature, 8) == 0) return DecodePng(image);
     return DecodeIconImage(image);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "render/ByteReader.h"
 
@@ -46,9 +47,16 @@ bool PackedDib::BeginRewrite(int32_t width, int32_t height, uint16_t bitCount, u
     const size_t image = stride * size_t(height);
     // Storage too small is dropped rather than grown, so that the old pixels are not copied along; the
     // bytes kept are those the new picture still covers, and the rows grow into the rest band by band.
+    // Memory that cannot be obtained leaves the bitmap as it was.
     if (bytes_.capacity() < bitsOffset + image) {
-        std::vector<uint8_t>().swap(bytes_);
-        bytes_.reserve(bitsOffset + image);
+        std::vector<uint8_t> fresh;
+        try {
+            fresh.reserve(bitsOffset + image);
+        } catch (const std::bad_alloc&) {
+            SetError(error, kNoMemoryForPicture);
+            return false;
+        }
+        bytes_.swap(fresh);
     }
     bytes_.resize(std::max(bitsOffset, std::min(bytes_.size(), bitsOffset + image)));
     width_ = width;

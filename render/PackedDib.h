@@ -112,6 +112,10 @@ private:
     size_t bitsOffset_ = 0;
 };
 
+// The reason given when a picture's memory cannot be obtained: the picture is left out, nothing else. Short
+// enough to be kept without taking memory itself.
+inline constexpr char kNoMemoryForPicture[] = "out of memory";
+
 // True when a picture of this size and depth fits the limits; otherwise `error` says why.
 bool PictureSizeAllowed(int64_t width, int64_t height, unsigned bitCount, std::string* error = nullptr);
 

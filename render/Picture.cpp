@@ -2,6 +2,7 @@
 // metafiles and draws icons.
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "render/Dib.h"
@@ -12,15 +13,29 @@ namespace {
 // Size of a placeable metafile's picture when the file gives none: our displays' 96 dots per inch.
 constexpr int kMetafileDpi = 96;
 
+// Runs one load or turn: memory that cannot be obtained on the way gives no picture (the object is shown
+// without it), never the end of the program.
+template <class Make>
+auto UnlessMemoryFails(Make&& make) -> decltype(make()) {
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+}
+
+std::vector<uint8_t> CopyPictureBytes(const CDib& picture);
+
 std::unique_ptr<CDib> DibFromPacked(const PackedDib& packed) {
     if (packed.empty()) return nullptr;
-    auto dib = std::make_unique<CDib>();
+    std::unique_ptr<CDib> dib(new (std::nothrow) CDib());
+    if (!dib) return nullptr;
     if (!dib->Attach(GlobalFromBytes(packed.bytes()))) return nullptr;
     return dib;
 }
 
 std::unique_ptr<CDib> Rotated(const CDib& source, HWND wnd, COLORREF background, int angle) {
-    std::vector<uint8_t> bytes = PictureBytes(source);
+    std::vector<uint8_t> bytes = CopyPictureBytes(source);
     const auto layout = InspectPackedDib(bytes);
     if (!layout) return nullptr;
     if (layout->compression == BI_RLE8 || layout->compression == BI_RLE4) {
@@ -28,7 +43,7 @@ std::unique_ptr<CDib> Rotated(const CDib& source, HWND wnd, COLORREF background,
         UniqueBitmap ddb(source.CreateBitmap(wnd));
         CDib plain;
         if (!ddb || !plain.FromBitmap(ddb.get(), nullptr)) return nullptr;
-        bytes = PictureBytes(plain);
+        bytes = CopyPictureBytes(plain);
     }
     const PictureResult r = RotatePackedDib(bytes, angle, background);
     return r ? DibFromPacked(r.dib) : nullptr;
@@ -85,9 +100,7 @@ PictureResult DecodeMetafile(const std::vector<uint8_t>& bytes) {
     return r;
 }
 
-}  // namespace
-
-std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background) {
+std::unique_ptr<CDib> LoadPictureFrom(const char* file, int angle, COLORREF background) {
     if (!file) return nullptr;
     const int type = GetPictureType(file);
     if (type == PICTURE_NONE) {
@@ -110,23 +123,27 @@ std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF backgrou
     return r ? DibFromPacked(r.dib) : nullptr;
 }
 
-std::vector<uint8_t> PictureBytes(const CDib& picture) {
+std::vector<uint8_t> CopyPictureBytes(const CDib& picture) {
     std::vector<uint8_t> bytes;
     if (const auto* p = static_cast<const uint8_t*>(picture.Lock())) {
-        bytes.assign(p, p + picture.GetByteSize());
+        try {
+            bytes.assign(p, p + picture.GetByteSize());
+        } catch (const std::bad_alloc&) {
+            bytes.clear();  // nothing kept; the block is unlocked all the same
+        }
         picture.Unlock();
     }
     return bytes;
 }
 
-std::unique_ptr<CDib> TurnLoadedPicture(std::span<const uint8_t> unturned, const char* file, int angle,
-                                        COLORREF background) {
+std::unique_ptr<CDib> TurnPicture(std::span<const uint8_t> unturned, const char* file, int angle,
+                                  COLORREF background) {
     if (!file || unturned.empty()) return nullptr;
     const PictureResult r = TurnDecodedPicture(unturned, GetPictureType(file), angle, background);
     return r ? DibFromPacked(r.dib) : nullptr;
 }
 
-std::unique_ptr<CDib> IconToDib(HICON icon, COLORREF background, int angle) {
+std::unique_ptr<CDib> DrawIconPicture(HICON icon, COLORREF background, int angle) {
     if (!icon) return nullptr;
     ICONINFO info{};
     if (!GetIconInfo(icon, &info)) return nullptr;
@@ -160,11 +177,32 @@ std::unique_ptr<CDib> IconToDib(HICON icon, COLORREF background, int angle) {
     return Rotated(*dib, nullptr, background, angle);
 }
 
-std::unique_ptr<CDib> RotateDib(HWND wnd, const CDib* source, COLORREF background, int angle) {
+std::unique_ptr<CDib> TurnCopy(HWND wnd, const CDib* source, COLORREF background, int angle) {
     if (!source) return nullptr;
     if (angle == 0) return source->Copy();
     if (source->IsEmpty()) return nullptr;
     return Rotated(*source, wnd, background, angle);
+}
+
+}  // namespace
+
+std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background) {
+    return UnlessMemoryFails([&] { return LoadPictureFrom(file, angle, background); });
+}
+
+std::vector<uint8_t> PictureBytes(const CDib& picture) { return CopyPictureBytes(picture); }
+
+std::unique_ptr<CDib> TurnLoadedPicture(std::span<const uint8_t> unturned, const char* file, int angle,
+                                        COLORREF background) {
+    return UnlessMemoryFails([&] { return TurnPicture(unturned, file, angle, background); });
+}
+
+std::unique_ptr<CDib> IconToDib(HICON icon, COLORREF background, int angle) {
+    return UnlessMemoryFails([&] { return DrawIconPicture(icon, background, angle); });
+}
+
+std::unique_ptr<CDib> RotateDib(HWND wnd, const CDib* source, COLORREF background, int angle) {
+    return UnlessMemoryFails([&] { return TurnCopy(wnd, source, background, angle); });
 }
 
 int GetPictureColor(const char* file, int x, int y) {

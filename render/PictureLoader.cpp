@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <numbers>
 
 #include "render/ByteReader.h"
@@ -24,12 +25,28 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::st
     if (size < 0) return fail("file cannot be read");
     if (size > (1ll << 30)) return fail("file is too large for a picture");
     std::fseek(f.get(), 0, SEEK_SET);
-    bytes.resize(size_t(size));
+    try {
+        bytes.resize(size_t(size));
+    } catch (const std::bad_alloc&) {
+        return fail(kNoMemoryForPicture);
+    }
     if (size > 0 && std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) return fail("file cannot be read");
     return true;
 }
 
-PictureResult DecodePicture(int type, std::span<const uint8_t> data) {
+namespace {
+
+// Runs one decode, turn or load: memory that cannot be obtained on the way leaves the picture out.
+template <class Make>
+PictureResult UnlessMemoryFails(Make&& make) {
+    try {
+        return make();
+    } catch (const std::bad_alloc&) {
+        return PictureResult::Fail(kNoMemoryForPicture);
+    }
+}
+
+PictureResult DecodeByType(int type, std::span<const uint8_t> data) {
     switch (type) {
     case PICTURE_BMP: return DecodeBmp(data);
     case PICTURE_GIF: return DecodeGif(data);
@@ -44,30 +61,42 @@ PictureResult DecodePicture(int type, std::span<const uint8_t> data) {
     }
 }
 
+}  // namespace
+
+PictureResult DecodePicture(int type, std::span<const uint8_t> data) {
+    return UnlessMemoryFails([&] { return DecodeByType(type, data); });
+}
+
 PictureResult ReadBitmapFileBytes(std::span<const uint8_t> file) {
     if (file.size() < sizeof(DibFileHeader) || file[0] != 'B' || file[1] != 'M')
         return PictureResult::Fail("not a bitmap file");
-    PictureResult r;
-    r.dib = PackedDib::Adopt(std::vector<uint8_t>(file.begin() + sizeof(DibFileHeader), file.end()), &r.error);
-    return r;
+    return UnlessMemoryFails([&] {
+        PictureResult r;
+        r.dib = PackedDib::Adopt(std::vector<uint8_t>(file.begin() + sizeof(DibFileHeader), file.end()), &r.error);
+        return r;
+    });
 }
 
 PictureResult LoadPackedPicture(const std::string& path, int angle, uint32_t background) {
-    const int type = GetPictureType(path);
-    if (type == PICTURE_NONE && angle != 0) return PictureResult::Fail("no decoder for this kind of file");
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!ReadWholeFile(path, bytes, &error)) return PictureResult::Fail(error);
-    PictureResult r = type == PICTURE_NONE ? ReadBitmapFileBytes(bytes) : DecodePicture(type, bytes);
-    if (!r || angle == 0) return r;
-    return TurnDecodedPicture(r.dib.bytes(), type, angle, background);
+    return UnlessMemoryFails([&] {
+        const int type = GetPictureType(path);
+        if (type == PICTURE_NONE && angle != 0) return PictureResult::Fail("no decoder for this kind of file");
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!ReadWholeFile(path, bytes, &error)) return PictureResult::Fail(error);
+        PictureResult r = type == PICTURE_NONE ? ReadBitmapFileBytes(bytes) : DecodePicture(type, bytes);
+        if (!r || angle == 0) return r;
+        return TurnDecodedPicture(r.dib.bytes(), type, angle, background);
+    });
 }
 
 PictureResult TurnDecodedPicture(std::span<const uint8_t> decoded, int type, int angle, uint32_t background) {
     if (angle == 0) {
-        PictureResult r;
-        r.dib = PackedDib::Adopt(std::vector<uint8_t>(decoded.begin(), decoded.end()), &r.error);
-        return r;
+        return UnlessMemoryFails([&] {
+            PictureResult r;
+            r.dib = PackedDib::Adopt(std::vector<uint8_t>(decoded.begin(), decoded.end()), &r.error);
+            return r;
+        });
     }
     if (type == PICTURE_NONE) return PictureResult::Fail("no decoder for this kind of file");
     return RotatePackedDib(decoded, angle, background);
@@ -248,8 +277,10 @@ void QuarterTurnTiles(PackedDib& out, const std::vector<RowWalk>& walks, const u
 
 }  // namespace
 
-bool RotatePackedDibInto(std::span<const uint8_t> dib, double degrees, uint32_t background, PackedDib& into,
-                         std::string* error) {
+namespace {
+
+bool TurnInto(std::span<const uint8_t> dib, double degrees, uint32_t background, PackedDib& into,
+              std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error) *error = why;
         return false;
@@ -263,7 +294,7 @@ bool RotatePackedDibInto(std::span<const uint8_t> dib, double degrees, uint32_t 
     if (!held.empty() && !dib.empty() && std::less<const uint8_t*>()(dib.data(), held.data() + held.size()) &&
         std::less<const uint8_t*>()(held.data(), dib.data() + dib.size())) {
         PackedDib fresh;
-        if (!RotatePackedDibInto(dib, degrees, background, fresh, error)) return false;
+        if (!TurnInto(dib, degrees, background, fresh, error)) return false;
         into = std::move(fresh);
         return true;
     }
@@ -356,6 +387,19 @@ bool RotatePackedDibInto(std::span<const uint8_t> dib, double degrees, uint32_t 
     }, &why);
     if (!shaped) return fail(why);
     return true;
+}
+
+}  // namespace
+
+bool RotatePackedDibInto(std::span<const uint8_t> dib, double degrees, uint32_t background, PackedDib& into,
+                         std::string* error) {
+    // The storage of `into` is taken before any pixel is written: memory that fails leaves it as it was.
+    try {
+        return TurnInto(dib, degrees, background, into, error);
+    } catch (const std::bad_alloc&) {
+        if (error) *error = kNoMemoryForPicture;
+        return false;
+    }
 }
 
 PictureResult RotatePackedDib(std::span<const uint8_t> dib, double degrees, uint32_t background) {

@@ -23,7 +23,8 @@ struct Section {
 struct Shelf {
     CriticalSection guard;
     std::vector<HDC> contexts;
-    HGDIOBJ firstBitmap = nullptr;  // the 1 by 1 stock bitmap a new memory context holds
+    // What a new memory context holds: the 1 by 1 stock bitmap, the stock font, brush and pen.
+    HGDIOBJ firstBitmap = nullptr, firstFont = nullptr, firstBrush = nullptr, firstPen = nullptr;
     std::deque<Section> sections;   // oldest first
 };
 
@@ -34,10 +35,15 @@ Shelf& TheShelf() {
     return shelf;
 }
 
-// A context that comes back with nothing but the stock bitmap selected. The drawing code puts back what it
+// A context that comes back with nothing but the stock objects selected. The drawing code puts back what it
 // selects or sets with its scopes, and sets the colours and modes each step depends on before it draws; the
-// bitmap is what a lender must check, as a bitmap left selected here could not be selected anywhere else.
-bool HoldsNoBitmap(HDC dc, HGDIOBJ firstBitmap) { return GetCurrentObject(dc, OBJ_BITMAP) == firstBitmap; }
+// objects are what a lender must check: a bitmap left selected here could not be selected anywhere else, and
+// a font or brush left selected would be kept from deletion (a screen's shared font goes with its window)
+// and then lent to a step that expects the stock one.
+bool HoldsOnlyStockObjects(HDC dc, const Shelf& shelf) {
+    return GetCurrentObject(dc, OBJ_BITMAP) == shelf.firstBitmap && GetCurrentObject(dc, OBJ_FONT) == shelf.firstFont &&
+           GetCurrentObject(dc, OBJ_BRUSH) == shelf.firstBrush && GetCurrentObject(dc, OBJ_PEN) == shelf.firstPen;
+}
 
 }  // namespace
 
@@ -58,7 +64,12 @@ CScratchDC::CScratchDC(HDC like) {
     if (m_dc && m_shelved) {
         Shelf& shelf = TheShelf();
         const CriticalSection::Lock lock(shelf.guard);
-        if (!shelf.firstBitmap) shelf.firstBitmap = GetCurrentObject(m_dc, OBJ_BITMAP);
+        if (!shelf.firstBitmap) {
+            shelf.firstBitmap = GetCurrentObject(m_dc, OBJ_BITMAP);
+            shelf.firstFont = GetCurrentObject(m_dc, OBJ_FONT);
+            shelf.firstBrush = GetCurrentObject(m_dc, OBJ_BRUSH);
+            shelf.firstPen = GetCurrentObject(m_dc, OBJ_PEN);
+        }
     }
 }
 
@@ -69,7 +80,7 @@ CScratchDC::~CScratchDC() {
         SetStretchBltMode(m_dc, BLACKONWHITE);
         Shelf& shelf = TheShelf();
         const CriticalSection::Lock lock(shelf.guard);
-        if (shelf.contexts.size() < kShelfSize && HoldsNoBitmap(m_dc, shelf.firstBitmap)) {
+        if (shelf.contexts.size() < kShelfSize && HoldsOnlyStockObjects(m_dc, shelf)) {
             shelf.contexts.push_back(m_dc);
             return;
         }

@@ -3,7 +3,8 @@
 // screen's first paint needs several per object; so contexts that served one step wait on a shelf for the
 // next, on any thread. A lent context is in its first state (no bitmap but the stock one, the default colours,
 // modes, font, pen and brush) and must be given back the same way: what a step selects or sets, it puts back,
-// as the drawing code does with its scopes. One given back with a bitmap still selected is deleted, not shelved.
+// as the drawing code does with its scopes. One given back with a bitmap, font, brush or pen still selected is
+// deleted, not shelved.
 #pragma once
 #include <windows.h>
 

@@ -17,6 +17,9 @@ namespace {
 // Posted by an animation worker when its run ends.
 const UINT WM_ENDANIMATION = RegisterWindowMessageA("ENDANIMATION");
 
+// Posted by the window to itself once it shows: it takes the keyboard when the message comes (see TakeKeyboard).
+constexpr UINT WM_TAKEKEYBOARD = WM_APP + 1;
+
 }  // namespace
 
 CAutorunDlg::CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, const HandOver& handOver,
@@ -29,6 +32,12 @@ CAutorunDlg::CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, const HandOver& 
       m_live(screen, m_strSyncPrefix),
       m_pDoc(doc),
       m_pScreen(screen) {
+    // The window before stays on the desktop until this one has painted, but its animations end now: this
+    // window's opening prepares the screen's objects again (an icon's frames read anew, carried pictures put
+    // home), and when both windows show the same screen its workers would still be turning pictures that
+    // opening frees. Their last changes (objects put back, icons hidden at their end) are made before this
+    // window draws its first picture.
+    if (m_pPrevDlg) m_pPrevDlg->Retire();
     for (size_t i = 0; doc && i < doc->m_listScreens.size() && m_nScreenIndex < 0; ++i)
         if (doc->m_listScreens[i].get() == screen) m_nScreenIndex = int(i);
     m_hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDR_MAINFRAME));
@@ -55,6 +64,11 @@ CAutorunDlg::~CAutorunDlg() {
     }
     m_hIcon = nullptr;
     m_ownIcon.reset();
+}
+
+void CAutorunDlg::Retire() {
+    m_live.StopAnimations();
+    m_popups.KillAll();  // a pop-up shown or hidden now would change objects the next window may show
 }
 
 BOOL CAutorunDlg::Create(HINSTANCE instance, HWND owner) { return CreateDlg(instance, IDD_AUTORUN_DIALOG, owner); }
@@ -179,7 +193,28 @@ void CAutorunDlg::DestroyPreviousWindow() {
     if (!m_pPrevDlg) return;
     // Taken out first: destroying it dispatches messages that may paint this window again.
     const std::unique_ptr<CAutorunDlg> prev = std::move(m_pPrevDlg);
+    // The system's own input focus must not be left with the previous window as it goes (it would go with
+    // it): given to this one first, and again once the messages of the change have been handled.
+    OnTakeKeyboard();
     prev->DestroyWindow();
+    TakeKeyboard();
+}
+
+void CAutorunDlg::TakeKeyboard() {
+    if (m_hWnd) PostMessageA(m_hWnd, WM_TAKEKEYBOARD, 0, 0);
+}
+
+void CAutorunDlg::OnTakeKeyboard() {
+    // The keyboard was given to this window while it was hidden (its set-up activates it), and the system's
+    // own input focus need not have followed: X under Wine leaves it with the previous window and, when that
+    // window goes, with no window at all, so that every key goes nowhere until the window is clicked. Taken
+    // away and given again, it follows. Done again from a message posted after each change, because the
+    // system takes the request as made at the time of the last message taken from the queue, and drops a
+    // request older than the last change of its focus. Nothing is taken from another program brought to the
+    // front.
+    if (GetForegroundWindow() != m_hWnd) return;
+    SetFocus(nullptr);
+    SetFocus(m_hWnd);
 }
 
 void CAutorunDlg::OnPaletteChanged(HWND changer) {
@@ -213,6 +248,11 @@ void CAutorunDlg::OnDestroy() {
 }
 
 bool CAutorunDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == WM_TAKEKEYBOARD) {
+        OnTakeKeyboard();
+        result = 0;
+        return true;
+    }
     if (message == WM_ENDANIMATION && message != 0) {
         OnEndAnimation(wParam, lParam);
         result = 0;

@@ -78,6 +78,10 @@ public:
     // region's centre (the centre flag as this window was given it).
     const HandOver& HandOverToNext() const { return m_handOver; }
 
+    // Gives the window the keyboard once the messages queued now have been handled (the screen loop calls it
+    // when the window shows; the window itself when the previous window has gone).
+    void TakeKeyboard();
+
     // Seen before dispatch while the About box runs its modal loop; TRUE when handled.
     BOOL PreTranslateMessage(MSG* msg) { return m_pointer.PreTranslate(msg); }
 
@@ -139,10 +143,13 @@ protected:
     BOOL OnSetCursor(HWND, UINT, UINT) override { return m_pointer.OnSetCursor(); }
     bool OnMouse(UINT message, WPARAM wParam, POINT pt) override { return m_pointer.OnMouse(message, wParam, pt); }
     bool OnNcHitTest(POINT, LRESULT& result) override { return m_pointer.OnNcHitTest(result); }
+    void OnTakeKeyboard();
     // The registered ENDANIMATION message: a worker's run has ended.
     void OnEndAnimation(WPARAM objectId, LPARAM record);
 
 private:
+    // The next window is being made: the workers and pop-up timers stop; the window stays until it goes.
+    void Retire();
     // Destroys and deletes the previous screen's window once this one has painted.
     void DestroyPreviousWindow();
 

@@ -723,9 +723,20 @@ TEST(PictureDecoders, IconShowsTheImageWindowsPicksAtThirtyTwoPixels) {
         EXPECT_EQ(r.dib.height(), c.side) << c.what;
         EXPECT_EQ(GetDibPixelColor(r.dib.bytes(), 1, 1), c.colour) << c.what;
     }
-    // An image running past the end refuses the file, even one that would not be shown.
-    std::vector<uint8_t> cut = IconFile({{32, 24, kLime}, {16, 24, kRed}});
-    cut.resize(cut.size() - 1);
+    // Windows chooses by the directory alone: an image it would not show may run past the end (or lie
+    // anywhere), the one it shows may not.
+    std::vector<uint8_t> unusedCut = IconFile({{32, 24, kLime}, {16, 24, kRed}});
+    unusedCut.resize(unusedCut.size() - 1);
+    std::vector<uint8_t> unusedAway = IconFile({{16, 24, kRed}, {32, 24, kLime}});
+    for (int i = 0; i < 4; ++i) unusedAway[6 + 12 + i] = 0xF0;  // the 16's offset, far past the end
+    for (const auto* file : {&unusedCut, &unusedAway}) {
+        const PictureResult shown = DecodeIco(*file);
+        ASSERT_TRUE(shown) << shown.error;
+        EXPECT_EQ(shown.dib.width(), 32);
+        EXPECT_EQ(GetDibPixelColor(shown.dib.bytes(), 1, 1), kLime);
+    }
+    std::vector<uint8_t> cut = IconFile({{16, 24, kRed}, {32, 24, kLime}});
+    cut.resize(cut.size() - 1);  // the 32, the image shown
     EXPECT_FALSE(DecodeIco(cut));
     const std::vector<uint8_t> two = IconFile({{32, 24, kLime}, {16, 24, kRed}});
     EXPECT_FALSE(DecodeIco(std::span(two).first(6 + 16 + 8)));  // the directory's second entry is cut

@@ -18,6 +18,9 @@ input.txt, one command a line ('#' starts a comment; coordinates are client coor
   move X Y | press [X Y] | release [X Y] | click X Y | dblclick X Y
   drag X1 Y1 X2 Y2           press at the first point, move to the second in steps, release
   key KEY...                 xdotool key names with modifiers: Tab shift+Tab Return space Down alt+F4
+  repeat N MS KEY...         the KEYs pressed in turn, N times over, MS milliseconds apart (a key held down, a
+                             hand pressing fast), to whatever window has the keyboard: the screen is not given it
+                             first, as "key" does
   type WORD                  the letters of WORD as keys
   wait MS                    let the player run
   mark NAME                  check the expectation NAME of expect.json (each check waits up to its timeout)
@@ -705,6 +708,9 @@ class Session:
             self.focus()
             for key in args:
                 self.xdo("key", "--clearmodifiers", key)
+        elif cmd == "repeat":
+            count, every, keys = int(args[0]), int(args[1]), args[2:]
+            self.xdo("key", "--clearmodifiers", "--delay", str(every), *(keys * count))
         elif cmd == "type":
             self.focus()
             # Lower-case letters: a capital would add a Shift key press, which the player counts as a key.

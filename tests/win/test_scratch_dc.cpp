@@ -57,6 +57,42 @@ TEST_F(ScratchShelf, AContextIsLentAgainOnlyWithoutABitmap) {
     EXPECT_NE(GetCurrentObject(next.get(), OBJ_BITMAP), bitmap.get());
 }
 
+// A step that leaves its font, brush or pen selected: the context is not lent again with it, and the object
+// (a screen's shared font, say) can really be deleted once its owner lets it go.
+TEST_F(ScratchShelf, AContextIsLentAgainOnlyWithTheStockFontBrushAndPen) {
+    UseScratchShelfForTest(true);
+    DrawCanvas canvas(8, 8, RGB(0, 0, 0));
+    const struct {
+        const char* what;
+        UINT type;
+        HGDIOBJ (*make)();
+    } cases[] = {
+        {"font", OBJ_FONT, [] { return HGDIOBJ(CreateFontA(20, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "Arial")); }},
+        {"brush", OBJ_BRUSH, [] { return HGDIOBJ(CreateSolidBrush(RGB(1, 2, 3))); }},
+        {"pen", OBJ_PEN, [] { return HGDIOBJ(CreatePen(PS_SOLID, 3, RGB(1, 2, 3))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeScratchDCs();
+        HGDIOBJ stock = nullptr;
+        HGDIOBJ object = c.make();
+        ASSERT_NE(object, nullptr);
+        {
+            CScratchDC lent(canvas.dc());
+            ASSERT_TRUE(lent);
+            stock = GetCurrentObject(lent.get(), c.type);
+            SelectObject(lent.get(), object);  // and not put back
+        }
+        {
+            CScratchDC next(canvas.dc());
+            ASSERT_TRUE(next);
+            EXPECT_EQ(GetCurrentObject(next.get(), c.type), stock) << "lent again holding what the last step left";
+        }
+        EXPECT_TRUE(DeleteObject(object));
+        EXPECT_EQ(GetObjectType(object), 0u) << "still selected somewhere: not deleted";
+    }
+}
+
 // A one-step image lent again has every pixel 0, as a new section has: a copy of the screen that leaves parts
 // of it undrawn (an object partly off the screen) must not show the last step's pixels there.
 TEST_F(ScratchShelf, ASectionIsLentAgainClearedAndOnlyAtItsSize) {
