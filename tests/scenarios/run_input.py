@@ -305,18 +305,21 @@ class Session:
     """Runs scripts against one disc: starts the player, sends input, checks marks."""
 
     def __init__(self, wine, exe, disc, project_file, project, expect=None, shots=None, verbose=False,
-                 from_inf=False):
+                 from_inf=False, command=None):
         self.wine, self.exe, self.disc, self.project_file, self.project = wine, exe, disc, project_file, project
         # Started as Windows starts a disc: no command line, Autorun.inf names the project (a start at another
         # screen still names it, with the index).
         self.from_inf = from_inf
+        # The program as the shell starts it from the disc's root (e.g. [r"D:\Autorun.exe"]), else the disc's copy.
+        self.command = command
         self.expect = expect or {}
         self.shots = shots
         self.verbose = verbose
         self.proc = None
         self.window = None       # (X id, screen name, origin when found)
         self.options = {"wave": True, "trace": "", "version": None}
-        self.work = tempfile.mkdtemp(prefix="run", dir=disc)
+        # Beside the disc, unless it is a read-only one (a mounted CD-ROM).
+        self.work = tempfile.mkdtemp(prefix="run", dir=disc if os.access(disc, os.W_OK) else None)
         self.recording = Recording(self.work)
         self.marker_log = os.path.join(self.work, "marker.log")
         self.trace_path = os.path.join(self.work, "trace.log")
@@ -345,8 +348,9 @@ class Session:
         exe = os.path.join(self.disc, "Autorun.exe")
         if not os.path.exists(exe):
             shutil.copy(self.exe, exe)
+        program = self.command if self.command and index is None else [exe, *args]
         self.trace_file = open(self.trace_path, "wb")
-        self.proc = subprocess.Popen([self.wine.wine_run, exe, *args], stdout=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([self.wine.wine_run, *program], stdout=subprocess.DEVNULL,
                                      stderr=self.trace_file, env=env, cwd=self.disc, start_new_session=True)
         self.window = None
 
