@@ -135,8 +135,8 @@ class Run:
             env = dict(os.environ, WINEDEBUG="-all")
             for force in ([], ["/f"]):
                 # Output to nowhere, not a pipe: services Wine starts with a program would hold a pipe open.
-                subprocess.run([WINE_RUN, "taskkill", *force, "/im", os.path.basename(self.program)], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=120 * TIME_SCALE)
+                subprocess.run([WINE_RUN, "taskkill", *force, "/im", os.path.basename(self.program)],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=120 * TIME_SCALE)
                 try:
                     self.proc.wait(20 * TIME_SCALE)
                     return

@@ -6,7 +6,8 @@ mounted disc, the program is the open= command of the disc's Autorun.inf, D:\\ i
 no command line.
 
   - first screen: from each drive, with the machine's caches dropped, the time until the first screen shows its
-    pixels (those the 32-bit vdxrender draws there at every time) and the bytes read from the drive until then;
+    pixels (/job/first-screen.json: points vdxrender draws alike at every time) and the bytes read from the
+    drive until then;
   - tour: the demo's tour from D:\\Autorun.exe, every action on one click (the next screen shows with no other
     click), the top-level windows listed after each action (no window but the screen's), and the player's peak
     resident memory on each screen, against a minimal window's in the same boot;
@@ -27,7 +28,7 @@ OUT = "/out"
 sys.path.insert(0, os.path.join(JOB, "tests", "scenarios"))
 import run_input  # noqa: E402
 from run_input import Failure, Project, Session, Wine, run_wine  # noqa: E402
-from run_scenarios import Runner, read_apng, virtual_display, windows_path  # noqa: E402
+from run_scenarios import Runner, virtual_display, windows_path  # noqa: E402
 
 WINE_RUN = os.path.join(JOB, "tests", "wine-run.sh")
 PREFIX = os.environ.get("WINEPREFIX", "/root/.wine")
@@ -154,22 +155,6 @@ class Memory(threading.Thread):
                 except (OSError, KeyError, ValueError):
                     pid = None
             time.sleep(0.25)
-
-
-def static_pixels(png, count=24):
-    """Points of the screen whose colour is the same in every frame of the 32-bit vdxrender's picture (at 0, 1000
-    and 2000 ms), spread over the screen: [((x, y), (r, g, b))]."""
-    frames = read_apng(png)["images"]
-    h, w = len(frames[0]), len(frames[0][0])
-    points = []
-    for i in range(count * 8):
-        x, y = (i * 37 + 11) % w, (i * 53 + 7) % h
-        colour = frames[0][y][x]
-        if all(f[y][x] == colour for f in frames[1:]):
-            points.append(((x, y), tuple(colour[:3])))
-        if len(points) == count:
-            break
-    return points
 
 
 def shows_pixels(session, points, tolerance=8):
@@ -339,13 +324,9 @@ def main():
     results["command"] = command
     demo_json = os.path.join(JOB, "demo", "demo.json")
     project = Project(demo_json, DRIVES["sr1"])
-    png = os.path.join(OUT, "render", "demo-0.png")
-    if not os.path.exists(png):
-        png = os.path.join(tempfile.mkdtemp(), "demo-0.png")
-        subprocess.run([WINE_RUN, os.path.join(JOB, "bin", "vdxrender.exe"), "--frames", "1", "3",
-                        windows_path(os.path.join(DRIVES["sr1"], "DEMO.VDX")), "0", windows_path(png)],
-                       capture_output=True, timeout=600 * SCALE)
-    points = static_pixels(png)
+    # Points of the first screen that hold their colour at 0, 1000 and 2000 ms, as vdxrender draws them.
+    with open(os.path.join(JOB, "first-screen.json")) as f:
+        points = [((x, y), (r, g, b)) for x, y, r, g, b in json.load(f)["points"]]
     env = dict(os.environ, WINEPREFIX=PREFIX, AUTORUN_WINEPREFIX=PREFIX, WINEDEBUG="-all")
     map_drive_d(DRIVES["sr1"], "/dev/sr1")
     declare_cdrom(env)

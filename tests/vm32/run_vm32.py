@@ -6,7 +6,8 @@
   - render: the 32-bit vdxrender over every drawing scenario and every demo screen at 0, 1000 and 2000 ms
     (--frames 1 3), pixel for pixel the 64-bit vdxrender's pictures, drawn here under the host's Wine;
   - spline: the random-path table (tests/core/spline_table.h) of the 32-bit build, line for line the 64-bit one's;
-  - input: real-input scenarios (tests/scenarios/run_input.py) with the 32-bit player, sound recorded;
+  - input (on request): real-input scenarios (tests/scenarios/run_input.py) with the 32-bit player, sound
+    recorded, started from a folder (the disc stage runs them from D:\\);
   - relay: the demo's tour under Windows 95 with the player's calls into the system traced: no wide function
     that 95/98/Me export only as a failing stub (the allowed ones are listed in docs/old-windows.md); the
     largest allocation the player makes on each screen is reported;
@@ -23,6 +24,7 @@ import argparse
 import json
 import os
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -40,7 +42,9 @@ INPUT_CASES = ("input-sound-order",)
 # check and its fade and blend under every Windows version Wine reports, the start screen, single instance.
 STARTUP_CASES = ("no_command_line", "missing_project", "dashes", "truncated", "refusing", "sixteen_bit",
                  "same_command_line", "start_index", "each_reported_windows", "french")
-STAGES = ("render", "spline", "startup", "input", "relay", "disc")
+STAGES = ("render", "spline", "startup", "relay", "disc")
+# (the stage "input" runs the real-input scenarios from a folder; the disc stage runs them from D:\)
+ALL_STAGES = STAGES[:3] + ("input",) + STAGES[3:]
 # The emulated machine's limit on an idle host, and the host seconds until its job starts there.
 VM_SECONDS = 1500
 IDLE_READY_SECONDS = 30.0
@@ -131,19 +135,42 @@ def make_job(args, job):
     return items
 
 
-def render_reference(args, job, items, out):
-    """The 64-bit vdxrender's pictures of the same screens, under the host's Wine."""
+def render_reference(args, job, items, out, spline=True):
+    """The 64-bit vdxrender's pictures of the same screens (those not drawn yet), under the host's Wine."""
     os.makedirs(out, exist_ok=True)
     wine_run = os.path.join(ROOT, "tests", "wine-run.sh")
     env = dict(os.environ, AUTORUN_WINEPREFIX=os.path.join(os.path.abspath(args.win64), "wineprefix"))
     for item in items:
         png = os.path.join(out, item["name"] + ".png")
+        if os.path.exists(png):
+            continue
         subprocess.run([wine_run, os.path.join(args.win64, "bin", "vdxrender.exe"), *TIMES,
                         windows_path(os.path.join(job, "discs", item["vdx"])), str(item["index"]),
                         windows_path(png)], env=env, check=True, capture_output=True, timeout=300)
+    if not spline:
+        return
     with open(os.path.join(out, "spline64.txt"), "w") as f:
         subprocess.run([wine_run, os.path.join(args.win64, "bin", "spline_table.exe")], env=env, stdout=f,
                        stderr=subprocess.DEVNULL, check=True, timeout=300)
+
+
+def first_screen_points(args, job, ref, count=24):
+    """The points of the demo's first screen whose colour vdxrender draws the same at 0, 1000 and 2000 ms, spread
+    over the screen, for the disc stage to know the screen painted (job/first-screen.json)."""
+    item = {"name": "demo-0", "vdx": "demo/DEMO.VDX", "index": 0}
+    render_reference(args, job, [item], ref, spline=False)
+    frames = read_apng(os.path.join(ref, "demo-0.png"))["images"]
+    h, w = len(frames[0]), len(frames[0][0])
+    points = []
+    for i in range(count * 8):
+        x, y = (i * 37 + 11) % w, (i * 53 + 7) % h
+        colour = frames[0][y][x][:3]
+        if all(f[y][x][:3] == colour for f in frames[1:]):
+            points.append([x, y, *colour])
+        if len(points) == count:
+            break
+    with open(os.path.join(job, "first-screen.json"), "w") as f:
+        json.dump({"points": points}, f)
 
 
 def differing_pixels(a, b):
@@ -258,8 +285,8 @@ def judge_disc(out, rc, check):
     starts = disc.get("first_screen", {})
     if "sr0" in starts and "sr1" in starts:
         slow, fast = starts["sr0"], starts["sr1"]
-        print(f"vm32 first screen from D:\\ ({' '.join(disc['command'])}): 4x drive (600 KB/s) {slow['seconds']:.1f} s, "
-              f"{slow['bytes_read'] / 1024:.0f} KB read; full-speed drive {fast['seconds']:.1f} s, "
+        print(f"vm32 first screen from D:\\ ({' '.join(disc['command'])}): 4x drive (600 KB/s) "
+              f"{slow['seconds']:.1f} s, {slow['bytes_read'] / 1024:.0f} KB read; full-speed drive {fast['seconds']:.1f} s, "
               f"{fast['bytes_read'] / 1024:.0f} KB read; ratio {slow['seconds'] / fast['seconds']:.2f}", flush=True)
     memory = disc.get("memory_kb", {})
     if memory.get("player_peak"):
@@ -273,7 +300,7 @@ def judge_disc(out, rc, check):
 def watch(vm, console, limit):
     """Stops the emulated machine at its limit: VM_SECONDS on an idle host, scaled with the host seconds its job
     took to start (a loaded host slows the whole run alike)."""
-    started = time.monotonic()
+    started = limit["started"] = time.monotonic()
     ready = None
     while vm.poll() is None:
         if ready is None and os.path.exists(console):
@@ -283,27 +310,17 @@ def watch(vm, console, limit):
                 ready = float(m.group(1))
                 slowdown = max(1.0, ready / IDLE_READY_SECONDS)
                 limit.update(ready=ready, slowdown=slowdown, seconds=VM_SECONDS * slowdown)
-        if limit and time.monotonic() - started > limit["seconds"]:
-            limit["hit"] = True
+        # (a machine that does not even start its job within the idle limit is stopped then)
+        seconds = limit.get("seconds", VM_SECONDS)
+        if time.monotonic() - started > seconds:
+            limit.update(hit=True, seconds=seconds)
             os.killpg(vm.pid, signal.SIGTERM)
             return
         time.sleep(1)
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--win32", required=True)
-    ap.add_argument("--win64", required=True)
-    ap.add_argument("--native-bin", required=True)
-    ap.add_argument("--work", required=True)
-    ap.add_argument("--stages", nargs="*", default=list(STAGES))
-    args = ap.parse_args()
-    work = os.path.abspath(args.work)
-    job, out, ref = os.path.join(work, "job"), os.path.join(work, "out"), os.path.join(work, "ref64")
-    t0 = time.monotonic()
-    items = make_job(args, job)
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+def start_machine(args, work, job, out, limit):
+    """Boots the emulated machine on the job (in the background), watched by watch()."""
     # At the normal priority: a machine emulated at the lowest one is starved by any other work on the host.
     env = dict(os.environ, VM32_NICE=os.environ.get("VM32_NICE", "0"),
                VM32_TIMEOUT=os.environ.get("VM32_TIMEOUT", str(VM_SECONDS * 6)))
@@ -312,12 +329,37 @@ def main():
     vm = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "vm32", "run-in-vm.sh"), job, out],
                           stdout=open(os.path.join(work, "vm.log"), "w"), stderr=subprocess.STDOUT, env=env,
                           start_new_session=True)
-    limit = {}
     threading.Thread(target=watch, args=(vm, os.path.join(out, "console.log"), limit), daemon=True).start()
-    # The 64-bit references are drawn while the emulated machine boots and runs.
+    return vm
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--win32", required=True)
+    ap.add_argument("--win64", required=True)
+    ap.add_argument("--native-bin", required=True)
+    ap.add_argument("--work", required=True)
+    ap.add_argument("--stages", nargs="*", default=list(STAGES), choices=ALL_STAGES)
+    args = ap.parse_args()
+    work = os.path.abspath(args.work)
+    job, out, ref = os.path.join(work, "job"), os.path.join(work, "out"), os.path.join(work, "ref64")
+    t0 = time.monotonic()
+    items = make_job(args, job)
+    shutil.rmtree(out, ignore_errors=True)
+    shutil.rmtree(ref, ignore_errors=True)
+    os.makedirs(out)
+    limit = {}
     with virtual_display(wine_prefix=os.path.join(os.path.abspath(args.win64), "wineprefix")):
+        if "disc" in args.stages:
+            first_screen_points(args, job, ref)
+        vm = start_machine(args, work, job, out, limit)
+        # The other 64-bit references are drawn while the emulated machine boots and runs.
         render_reference(args, job, items, ref)
+    cpu = resource.getrusage(resource.RUSAGE_CHILDREN)
     vm_rc = vm.wait()
+    cpu_after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    print(f"vm32 emulated machine: {time.monotonic() - limit.get('started', t0):.0f} s wall, "
+          f"{cpu_after.ru_utime + cpu_after.ru_stime - cpu.ru_utime - cpu.ru_stime:.0f} s of the host's processors")
     if limit.get("hit"):
         print(f"the emulated machine was stopped at its limit of {limit['seconds']:.0f} s")
     elif limit:
