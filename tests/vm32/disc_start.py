@@ -28,7 +28,7 @@ OUT = "/out"
 sys.path.insert(0, os.path.join(JOB, "tests", "scenarios"))
 import run_input  # noqa: E402
 from run_input import Failure, Project, Session, Wine, run_wine  # noqa: E402
-from run_scenarios import Runner, virtual_display, windows_path  # noqa: E402
+from run_scenarios import virtual_display, windows_path  # noqa: E402
 
 WINE_RUN = os.path.join(JOB, "tests", "wine-run.sh")
 PREFIX = os.environ.get("WINEPREFIX", "/root/.wine")
@@ -278,46 +278,62 @@ def input_cases(wine, results):
         cases = f.read().split()
     here = os.path.join(JOB, "tests", "scenarios")
     work = tempfile.mkdtemp(prefix="discinput")
-    runner = Runner(os.path.join(JOB, "bin"), WINE_RUN, work)
-    failed = 0
+
+    def make(cmd):
+        subprocess.run(cmd, check=True, capture_output=True, timeout=300 * SCALE)
     for name in cases:
-        folder = os.path.join(here, name)
-        disc = tempfile.mkdtemp(prefix=name.replace("-", "_") + "_", dir=work)
-        for sub in run_input.MEDIA_DIRS:
-            if os.path.isdir(os.path.join(folder, sub)):
-                shutil.copytree(os.path.join(folder, sub), os.path.join(disc, sub))
-        runner.run([sys.executable, os.path.join(here, "input_media.py"), disc], "input_media.py")
-        if os.path.exists(os.path.join(folder, "media.py")):
-            runner.run([sys.executable, os.path.join(folder, "media.py"), disc], "media.py")
-        runner.pack(os.path.join(folder, "project.json"), os.path.join(disc, "project.VDX"))
-        shutil.copy(os.path.join(JOB, "bin", "Autorun.exe"), os.path.join(disc, "Autorun.exe"))
-        with open(os.path.join(disc, "Autorun.inf"), "w", newline="\r\n") as f:
-            f.write("[autorun]\nopen=Autorun.exe\nProject=project\n")
-        with open(os.path.join(folder, "expect.json")) as f:
-            expect = json.load(f)
-        with open(os.path.join(folder, "input.txt")) as f:
-            lines = f.read().splitlines()
-        map_drive_d(disc)
-        wine.reset_settings()
-        session = Session(wine, None, disc, "project.VDX", Project(os.path.join(folder, "project.json"), disc),
-                          expect, from_inf=True, command=autorun_command(disc))
         t0 = time.monotonic()
         try:
-            session.run_script(lines)
+            input_case(wine, os.path.join(here, name), work, make)
             problem = None
-        except (Failure, RuntimeError, ValueError, OSError, subprocess.TimeoutExpired) as e:
+        except (Failure, RuntimeError, ValueError, OSError, subprocess.SubprocessError) as e:
             problem = str(e)
-        finally:
-            session.close()
         log(f"{'ok  ' if not problem else 'FAIL'} {name} from D:\\ ({time.monotonic() - t0:.1f}s)"
             + (f": {problem}" if problem else ""))
         results[f"input {name}"] = problem or "ok"
-        failed += bool(problem)
-    return failed
+
+
+def input_case(wine, folder, work, make):
+    here = os.path.dirname(folder)
+    disc = tempfile.mkdtemp(prefix=os.path.basename(folder).replace("-", "_") + "_", dir=work)
+    for sub in run_input.MEDIA_DIRS:
+        if os.path.isdir(os.path.join(folder, sub)):
+            shutil.copytree(os.path.join(folder, sub), os.path.join(disc, sub))
+    make([sys.executable, os.path.join(here, "input_media.py"), disc])
+    if os.path.exists(os.path.join(folder, "media.py")):
+        make([sys.executable, os.path.join(folder, "media.py"), disc])
+    make([WINE_RUN, os.path.join(JOB, "bin", "vdxpack.exe"), windows_path(os.path.join(folder, "project.json")),
+          "-o", windows_path(os.path.join(disc, "project.VDX"))])
+    shutil.copy(os.path.join(JOB, "bin", "Autorun.exe"), os.path.join(disc, "Autorun.exe"))
+    with open(os.path.join(disc, "Autorun.inf"), "w", newline="\r\n") as f:
+        f.write("[autorun]\nopen=Autorun.exe\nProject=project\n")
+    with open(os.path.join(folder, "expect.json")) as f:
+        expect = json.load(f)
+    with open(os.path.join(folder, "input.txt")) as f:
+        lines = f.read().splitlines()
+    map_drive_d(disc)
+    wine.reset_settings()
+    session = Session(wine, None, disc, "project.VDX", Project(os.path.join(folder, "project.json"), disc),
+                      expect, from_inf=True, command=autorun_command(disc))
+    try:
+        session.run_script(lines)
+    finally:
+        session.close()
 
 
 def main():
     results = {"checks": {}}
+    try:
+        run_all(results)
+    except Exception as e:  # the figures and verdicts so far are kept, the fault is one more finding
+        results["checks"]["disc stage"] = f"{type(e).__name__}: {e}"
+        log(f"FAIL disc stage: {type(e).__name__}: {e}")
+    with open(os.path.join(OUT, "disc.json"), "w") as f:
+        json.dump(results, f, indent=1)
+    return 0 if all(v == "ok" for v in results["checks"].values()) else 1
+
+
+def run_all(results):
     checks = results["checks"]
     mount_drives()
     command = autorun_command(DRIVES["sr1"])
@@ -364,9 +380,6 @@ def main():
         finally:
             wine.close()
             map_drive_d(None)
-    with open(os.path.join(OUT, "disc.json"), "w") as f:
-        json.dump(results, f, indent=1)
-    return 0 if all(v == "ok" for v in checks.values()) else 1
 
 
 if __name__ == "__main__":
