@@ -336,6 +336,7 @@ def main():
 def run_all(results):
     checks = results["checks"]
     mount_drives()
+    log(f"the disc in {', '.join(f'/dev/{d} at {p}' for d, p in DRIVES.items())}: {sorted(os.listdir(DRIVES['sr1']))}")
     command = autorun_command(DRIVES["sr1"])
     results["command"] = command
     demo_json = os.path.join(JOB, "demo", "demo.json")
@@ -346,12 +347,14 @@ def run_all(results):
     env = dict(os.environ, WINEPREFIX=PREFIX, AUTORUN_WINEPREFIX=PREFIX, WINEDEBUG="-all")
     map_drive_d(DRIVES["sr1"], "/dev/sr1")
     declare_cdrom(env)
+    log("Wine's D: is a CD-ROM drive")
     with virtual_display(own=True):
         wine = Wine(WINE_RUN, PREFIX, None)
         try:
             drive_type = subprocess.run(
                 [WINE_RUN, "cmd", "/c", "vol", "D:"], capture_output=True, text=True, env=env, timeout=300 * SCALE)
             results["vol_d"] = drive_type.stdout.strip().splitlines()[:2]
+            log(f"vol D: {results['vol_d']}")
             starts = {}
             for dev in ("sr0", "sr1"):
                 try:
