@@ -268,12 +268,16 @@ def stage_relay():
                 f"and modules left out\n")
         for name, n in sorted(calls.items()):
             f.write(f"{name} {n}\n")
-    if os.path.exists("/tmp/relay.log"):
+    # A figure, not a check: a trace it cannot read leaves the stage's verdict alone.
+    try:
         with open(os.path.join(JOB, "demo", "demo.json")) as f:
             screens = [s.get("m_strName", "") for s in json.load(f).get("m_listScreens", [])]
         largest = player_allocations("/tmp/relay.log", os.path.join(disc, "Autorun.exe"), screens)
         with open(os.path.join(OUT, "relay-allocations.json"), "w") as f:
             json.dump(largest, f, indent=1)
+    except (OSError, ValueError) as e:
+        with open(os.path.join(OUT, "relay-tour.log"), "a") as f:
+            f.write(f"(no allocation figures: {e})\n")
     return rc
 
 
