@@ -300,7 +300,7 @@ def judge_disc(out, rc, check):
 
 def watch(vm, console, limit):
     """Stops the emulated machine at its limit: VM_SECONDS on an idle host, scaled with the host seconds its job
-    took to start (a loaded host slows the whole run alike)."""
+    took to start and with the job's own later measures (a loaded host slows the whole run alike)."""
     started = limit["started"] = time.monotonic()
     ready = None
     while vm.poll() is None:
@@ -311,6 +311,14 @@ def watch(vm, console, limit):
                 ready = float(m.group(1))
                 slowdown = max(1.0, ready / IDLE_READY_SECONDS)
                 limit.update(ready=ready, slowdown=slowdown, seconds=VM_SECONDS * slowdown)
+        # The job measures the machine again before each stage (vm_job.py, speed.txt): a load that came later
+        # lengthens the limit as well.
+        speed = os.path.join(os.path.dirname(console), "speed.txt")
+        if ready is not None and os.path.exists(speed):
+            with open(speed, errors="replace") as f:
+                later = [float(x) for x in re.findall(r"slowdown ([0-9.]+)", f.read())]
+            if later and max(later) > limit["slowdown"]:
+                limit.update(slowdown=max(later), seconds=VM_SECONDS * max(later))
         # (a machine that does not even start its job within the idle limit is stopped then)
         seconds = limit.get("seconds", VM_SECONDS)
         if time.monotonic() - started > seconds:
