@@ -30,6 +30,12 @@ std::string FolderOf(std::string_view moduleFile) {
     return slash == std::string_view::npos ? std::string() : std::string(moduleFile.substr(0, slash + 1));
 }
 
+std::string ShellFolder(std::string_view folder) {
+    const bool driveRoot = folder.size() == 3 && folder[1] == ':';
+    if (folder.size() > 1 && folder.back() == '\\' && !driveRoot) folder.remove_suffix(1);
+    return std::string(folder);
+}
+
 std::string ProgramFile(std::string_view playerFolder, std::string_view target) {
     std::string file;
     if (target.find(':') == std::string_view::npos) file = playerFolder;

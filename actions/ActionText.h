@@ -26,6 +26,12 @@ bool PassesParameters(int code);
 // The directory of a module file name: everything up to and including the last '\' (empty without one).
 std::string FolderOf(std::string_view moduleFile);
 
+// A folder as the file the shell is asked to open: without its closing '\' unless it is a drive's root
+// ("D:\" stays whole: "D:" alone names the drive's current folder). The shell puts the file between quotes
+// in its handler's command line, and a '\' right before a closing quote reads, by the usual rules for a
+// command line, as a quote inside the argument: "C:\Disc\" reaches the handler as C:\Disc".
+std::string ShellFolder(std::string_view folder);
+
 // The file a program start runs: the whole target (no arguments are split off it; they belong in the
 // parameters), taken from the player's folder unless it holds a ':' anywhere.
 std::string ProgramFile(std::string_view playerFolder, std::string_view target);

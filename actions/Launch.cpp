@@ -37,9 +37,24 @@ void OpenPlayerFolder(HWND wnd) {
     if (folder.empty()) return;
     // The folder is the file to open: the shell opens a folder so everywhere, while a call with no file
     // opens nothing under some shells (Wine's answers error 11).
-    ShellOpen(wnd, folder.c_str(), nullptr, folder.c_str());
+    ShellOpen(wnd, actions::ShellFolder(folder).c_str(), nullptr, folder.c_str());
 }
 
 void OpenDocument(HWND wnd, const std::string& target, const std::string& parameters) {
-    ShellOpen(wnd, target.c_str(), parameters.empty() ? nullptr : parameters.c_str(), target.c_str());
+    const char* const params = parameters.empty() ? nullptr : parameters.c_str();
+    // A relative target is taken from the current folder. The shell gets it as a full path, and the folder
+    // that holds it as the working folder: the document itself is no folder, and a start in it fails (the
+    // shell logs it, and some shells try other ways to open the document).
+    char full[1024];
+    char* name = nullptr;
+    const DWORD n = GetFullPathNameA(target.c_str(), sizeof full, full, &name);
+    const DWORD attributes = n > 0 && n < sizeof full ? GetFileAttributesA(full) : INVALID_FILE_ATTRIBUTES;
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        // Not a file here (an address, a name the handler resolves itself): as it is, in no particular folder.
+        ShellOpen(wnd, target.c_str(), params, nullptr);
+    } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        ShellOpen(wnd, actions::ShellFolder(full).c_str(), params, full);
+    } else {
+        ShellOpen(wnd, full, params, actions::FolderOf(full).c_str());
+    }
 }

@@ -11,9 +11,11 @@ std::string PlayerFolder();
 // Starts `target` with `parameters` through WinExec (see actions::ProgramCommandLine); returns the text run.
 std::string RunProgram(const std::string& target, const std::string& parameters);
 
-// Opens the player's folder in a shell window (the folder given as the file to open, and as working directory).
+// Opens the player's folder in a shell window (the folder given as the file to open, see
+// actions::ShellFolder, and as working directory).
 void OpenPlayerFolder(HWND wnd);
 
-// Opens `target` with its associated program ("open"), with `parameters` (may be empty), `target` also
-// as working directory, as given.
+// Opens `target` with its associated program ("open"), with `parameters` (may be empty). A target that
+// names a file or folder (a relative one from the current folder) is handed over as a full path, with the
+// folder that holds it (a folder: itself) as working directory; any other target as it is.
 void OpenDocument(HWND wnd, const std::string& target, const std::string& parameters);

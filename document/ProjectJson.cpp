@@ -1,10 +1,12 @@
 #include "document/ProjectJson.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <vector>
 #include <set>
+#include <type_traits>
 
 #include "document/Archive.h"
 #include "document/RecordFields.h"
@@ -95,6 +97,53 @@ Json ObjectToJson(const CGraphicObjectRecord& o, bool version102) {
         VisitAniIconSettings(o, to);
     }
     return j;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The keys of each kind of record
+
+struct KeyNames {
+    std::vector<std::string>& names;
+    template <class T>
+    void operator()(const char* name, const T&) {
+        names.emplace_back(name);
+    }
+};
+
+// The name closest to `key` among `names` (edit distance, at most a third of the key and at most 4; a name
+// differing only in letter case first), or empty.
+std::string Nearest(const std::string& key, const std::vector<std::string>& names) {
+    auto lower = [](std::string t) {
+        for (char& c : t) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        return t;
+    };
+    auto distance = [](const std::string& a, const std::string& b) {
+        std::vector<size_t> row(b.size() + 1);
+        for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+        for (size_t i = 1; i <= a.size(); ++i) {
+            size_t diagonal = row[0];
+            row[0] = i;
+            for (size_t j = 1; j <= b.size(); ++j) {
+                const size_t above = row[j];
+                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+                diagonal = above;
+            }
+        }
+        return row[b.size()];
+    };
+    const size_t limit = std::min<size_t>(4, std::max<size_t>(1, key.size() / 3));
+    std::string best;
+    size_t bestDistance = limit + 1;
+    for (const std::string& n : names) {
+        const size_t d = lower(n) == lower(key) ? 0 : distance(lower(key), lower(n));
+        if (n != key && d < bestDistance) best = n, bestDistance = d;
+    }
+    return best;
+}
+
+std::string DidYouMean(const std::string& key, const std::vector<std::string>& names) {
+    const std::string near = Nearest(key, names);
+    return near.empty() ? std::string() : "; did you mean " + near + "?";
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -245,12 +294,25 @@ struct FromJson {
         }
     }
 
+    // A colour written as on the web ("#RRGGBB"): refused with the form it takes here, worked out.
+    static void RejectHashColour(const char* name, const Json& v, const std::string& p) {
+        if (std::string_view(name).substr(0, 4) != "m_cr" || !v.is_string()) return;
+        const std::string& s = v.get_ref<const std::string&>();
+        if (s.empty() || s[0] != '#') return;
+        std::string message = "a colour is 0x00BBGGRR, blue first: \"0x\" and 1 to 8 hex digits (\"0x0000FF\" is red) or "
+                              "an integer; \"#RRGGBB\" is not accepted";
+        if (s.size() == 7 && std::all_of(s.begin() + 1, s.end(), [](char c) { return HexDigit(c) >= 0; }))
+            message += ": \"" + s + "\" is \"0x" + s.substr(5, 2) + s.substr(3, 2) + s.substr(1, 2) + "\"";
+        Fail(p, message);
+    }
+
     template <class T>
     void operator()(const char* name, T& field) {
         auto it = j.find(name);
         if (it == j.end()) return;  // default stays
         used.insert(name);
         try {
+            if constexpr (std::is_same_v<T, uint32_t>) RejectHashColour(name, *it, KeyPointer(pointer, name, origins));
             Read(*it, KeyPointer(pointer, name, origins), field);
         } catch (const ProjectJsonError& e) {
             if (!origins || !origins->count(name)) throw;
@@ -261,12 +323,16 @@ struct FromJson {
     }
 };
 
+// `known`: the keys the record takes, for the name meant by a misspelled one.
 void RejectUnknownKeys(const Json& j, const std::string& pointer, const std::set<std::string>& used,
-                       const std::string& extraHint = {}, const Origins* origins = nullptr, const std::string& what = {}) {
+                       const std::vector<std::string>& known, const std::string& extraHint = {},
+                       const Origins* origins = nullptr, const std::string& what = {}) {
     for (auto it = j.begin(); it != j.end(); ++it) {
         if (used.count(it.key())) continue;
-        if (origins && origins->count(it.key())) FailAt(pointer, it.key(), origins, "not a key of " + what + extraHint);
-        Fail(Child(pointer, it.key()), "unknown key" + extraHint);
+        const std::string meant = DidYouMean(it.key(), known);
+        if (origins && origins->count(it.key()))
+            FailAt(pointer, it.key(), origins, "not a key of " + what + meant + extraHint);
+        Fail(Child(pointer, it.key()), "unknown key" + meant + extraHint);
     }
 }
 
@@ -287,11 +353,13 @@ public:
                     Fail(Child(sp, key), std::string("a style cannot give \"") + key + "\"");
             if (auto b = s.value().find("style"); b != s.value().end() && !b->is_string())
                 Fail(Child(sp, "style"), "expected the name of the style this one builds on");
+            CheckKeys(s.key(), s.value(), sp);
         }
     }
 
-    // The record with its style's keys added, and where they came from. `what` names the record for messages.
-    Json Apply(const Json& record, const std::string& pointer, Origins& origins) const {
+    // The record with its style's keys added, and where they came from. `kind` is the record's ("screen" or
+    // its class), which every style of the chain that says what it is "for" must name.
+    Json Apply(const Json& record, const std::string& pointer, Origins& origins, const std::string& kind) const {
         auto it = record.find("style");
         if (it == record.end()) return record;
         const std::string sp = Child(pointer, "style");
@@ -299,6 +367,12 @@ public:
         Json merged = Json::object();
         std::vector<std::string> chain;
         Collect(it->get<std::string>(), sp, chain, merged, origins, pointer);
+        for (const std::string& name : chain) {
+            const std::vector<std::string> kinds = ForKinds(styles_->at(name));
+            if (!kind.empty() && !kinds.empty() && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+                Fail(sp, "style \"" + name + "\" is for " + Joined(kinds) + ", not for " +
+                             (kind == "screen" ? std::string("a screen") : kind));
+        }
         for (auto k = record.begin(); k != record.end(); ++k) {
             merged[k.key()] = k.value();
             origins.erase(k.key());
@@ -307,6 +381,65 @@ public:
     }
 
 private:
+    static std::string Joined(const std::vector<std::string>& kinds) {
+        std::string out;
+        for (size_t i = 0; i < kinds.size(); ++i) out += (i ? i + 1 == kinds.size() ? " and " : ", " : "") + kinds[i];
+        return out;
+    }
+
+    // The kinds a style's "for" names (empty without "for"); a wrong "for" is refused.
+    static std::vector<std::string> ForKinds(const Json& style, const std::string& sp = {}) {
+        auto it = style.find("for");
+        if (it == style.end()) return {};
+        const std::vector<std::string> all = StyleKinds();
+        std::vector<std::string> kinds;
+        const std::string fp = Child(sp, "for");
+        auto add = [&](const Json& v) {
+            if (!v.is_string()) Fail(fp, "expected \"screen\" or an object's class, or an array of them");
+            const std::string k = v.get<std::string>();
+            if (std::find(all.begin(), all.end(), k) == all.end())
+                Fail(fp, "\"" + k + "\" is neither \"screen\" nor an object's class" + DidYouMean(k, all));
+            kinds.push_back(k);
+        };
+        if (it->is_array()) {
+            if (it->empty()) Fail(fp, "names no kind of record");
+            for (const Json& v : *it) add(v);
+        } else {
+            add(*it);
+        }
+        return kinds;
+    }
+
+    // A style's own keys: each one a key of every kind its "for" names, or without "for", all of them keys of
+    // one kind of record at least (a style no record could take is wrong wherever it is used, or unused).
+    static void CheckKeys(const std::string& name, const Json& style, const std::string& sp) {
+        std::vector<std::string> kinds = ForKinds(style, sp);
+        const bool declared = !kinds.empty();
+        if (!declared) kinds = StyleKinds();
+        std::vector<std::string> fitting = kinds;  // kinds (of those) that have every key so far
+        std::vector<std::string> anyKey;             // every key of those kinds, for the name meant
+        for (const std::string& k : kinds)
+            for (const std::string& key : RecordKeys(k)) anyKey.push_back(key);
+        for (auto k = style.begin(); k != style.end(); ++k) {
+            if (k.key() == "style" || k.key() == "for") continue;
+            std::vector<std::string> having;
+            for (const std::string& kind : (declared ? kinds : fitting)) {
+                const std::vector<std::string> keys = RecordKeys(kind);
+                if (std::find(keys.begin(), keys.end(), k.key()) != keys.end()) having.push_back(kind);
+            }
+            const std::string kp = Child(sp, k.key());
+            if (declared && having.size() != kinds.size())
+                Fail(kp, "not a key of " + Joined(kinds) + " (style \"" + name + "\" is for " + Joined(kinds) + ")" +
+                             DidYouMean(k.key(), anyKey));
+            if (!declared && having.empty()) {
+                bool known = std::find(anyKey.begin(), anyKey.end(), k.key()) != anyKey.end();
+                Fail(kp, known ? "no screen or object has this key together with the style's others"
+                               : "unknown key" + DidYouMean(k.key(), anyKey));
+            }
+            if (!declared) fitting = having;
+        }
+    }
+
     // Adds the keys of style `name` and of the styles it builds on (theirs first, so that its own win).
     void Collect(const std::string& name, const std::string& from, std::vector<std::string>& chain, Json& merged,
                  Origins& origins, const std::string& record) const {
@@ -329,7 +462,7 @@ private:
         const std::string sp = Child("/styles", name);
         if (auto b = style->find("style"); b != style->end()) Collect(b->get<std::string>(), Child(sp, "style"), chain, merged, origins, record);
         for (auto k = style->begin(); k != style->end(); ++k) {
-            if (k.key() == "style") continue;
+            if (k.key() == "style" || k.key() == "for") continue;
             merged[k.key()] = k.value();
             origins[k.key()] = {Child(sp, k.key()), "style \"" + name + "\", used by " + record};
         }
@@ -377,14 +510,15 @@ CQuickListPoint PointsFromJson(const Json& j, const std::string& p, const CQuick
     } else if (!haveData && list.m_nCount > list.Capacity()) {
         Fail(p, "the capacity is smaller than the class's default points");
     }
-    RejectUnknownKeys(j, p, used);
+    RejectUnknownKeys(j, p, used, {"m_nCapacity", "m_nCount", "m_pData"});
     return list;
 }
 
 CGraphicObjectRecord ObjectFromJson(const Json& source, const std::string& p, bool version102, const Styles& styles) {
     RequireObject(source, p, "an object");
     Origins origins;
-    const Json j = styles.Apply(source, p, origins);
+    const auto own = source.find("class");
+    const Json j = styles.Apply(source, p, origins, own != source.end() && own->is_string() ? own->get<std::string>() : "");
     auto cls = j.find("class");
     if (cls == j.end()) Fail(p, "missing \"class\" (the object's class name, e.g. \"CGraphicRectangle\")");
     if (!cls->is_string()) Fail(Child(p, "class"), "expected a class name");
@@ -414,7 +548,9 @@ CGraphicObjectRecord ObjectFromJson(const Json& source, const std::string& p, bo
                 CNodeSplineRecord node;
                 std::set<std::string> nodeUsed;
                 VisitNodeFields(node, FromJson{nj, ip, nodeUsed});
-                RejectUnknownKeys(nj, ip, nodeUsed);
+                std::vector<std::string> nodeKeys;
+                VisitNodeFields(node, KeyNames{nodeKeys});
+                RejectUnknownKeys(nj, ip, nodeUsed, nodeKeys);
                 o.m_pNodes.push_back(std::move(node));
             }
         }
@@ -424,14 +560,15 @@ CGraphicObjectRecord ObjectFromJson(const Json& source, const std::string& p, bo
     }
     std::string hint;
     if (!version102) hint = " (m_nReserved90, m_nAnimationID and m_pNodes are stored only above version 1.01)";
-    RejectUnknownKeys(j, p, used, hint, &origins, std::string(ArchiveClassName(o.m_classId)));
+    RejectUnknownKeys(j, p, used, RecordKeys(std::string(ArchiveClassName(o.m_classId))), hint, &origins,
+                      std::string(ArchiveClassName(o.m_classId)));
     return o;
 }
 
 CViewObjectRecord ScreenFromJson(const Json& source, const std::string& p, bool version102, const Styles& styles) {
     RequireObject(source, p, "a screen");
     Origins origins;
-    const Json j = styles.Apply(source, p, origins);
+    const Json j = styles.Apply(source, p, origins, "screen");
     CViewObjectRecord s;
     std::set<std::string> used{"style"};
     VisitScreenFields(s, FromJson{j, p, used, &origins});
@@ -442,11 +579,45 @@ CViewObjectRecord ScreenFromJson(const Json& source, const std::string& p, bool 
         s.m_listObjects.reserve(it->size());
         for (size_t i = 0; i < it->size(); ++i) s.m_listObjects.push_back(ObjectFromJson((*it)[i], Child(lp, i), version102, styles));
     }
-    RejectUnknownKeys(j, p, used, {}, &origins, "a screen");
+    RejectUnknownKeys(j, p, used, RecordKeys("screen"), {}, &origins, "a screen");
     return s;
 }
 
 }  // namespace
+
+std::vector<std::string> RecordKeys(const std::string& kind) {
+    std::vector<std::string> keys;
+    if (kind == "screen") {
+        CViewObjectRecord s;
+        VisitScreenFields(s, KeyNames{keys});
+        keys.emplace_back("m_listObjects");
+        return keys;
+    }
+    int found = -1;
+    for (int i = 0; i < kArchiveClassCount; ++i)
+        if (kArchiveClassNames[size_t(i)] == kind && IsGraphicClass(ArchiveClass(i))) found = i;
+    if (found < 0) return keys;
+    const CGraphicObjectRecord o = MakeGraphicObjectRecord(ArchiveClass(found));
+    keys.emplace_back("class");
+    VisitObjectHead(o, KeyNames{keys});
+    keys.emplace_back("m_pPoints");
+    VisitObjectTail(o, KeyNames{keys});
+    VisitObjectVersion102(o, KeyNames{keys});
+    if (o.m_classId == ArchiveClass::GraphicSpline) {
+        keys.emplace_back("m_pNodes");
+        VisitSplineSettings(o, KeyNames{keys});
+    } else if (o.m_classId == ArchiveClass::GraphicAniIcon) {
+        VisitAniIconSettings(o, KeyNames{keys});
+    }
+    return keys;
+}
+
+std::vector<std::string> StyleKinds() {
+    std::vector<std::string> kinds{"screen"};
+    for (int i = 0; i < kArchiveClassCount; ++i)
+        if (IsGraphicClass(ArchiveClass(i))) kinds.emplace_back(kArchiveClassNames[size_t(i)]);
+    return kinds;
+}
 
 Json ProjectToJson(const CAutorunDocRecord& doc) {
     Json j;
@@ -490,6 +661,8 @@ CAutorunDocRecord ProjectFromJson(const Json& j) {
         for (size_t i = 0; i < it->size(); ++i)
             doc.m_listScreens.push_back(ScreenFromJson((*it)[i], Child("/m_listScreens", i), version102, styles));
     }
-    RejectUnknownKeys(j, "", used);
+    std::vector<std::string> top{"$schema", "styles", "m_nVersionMajor", "m_nVersionMinor", "m_listScreens"};
+    VisitDocHeaderFields(doc, KeyNames{top});
+    RejectUnknownKeys(j, "", used, top);
     return doc;
 }

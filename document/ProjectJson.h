@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +21,12 @@ public:
 private:
     std::string m_pointer;
 };
+
+// The keys a record of `kind` takes in the JSON form ("screen", or an object's class name such as
+// "CControlButton"), in file order, without "style"; empty for an unknown kind. A style's "for" names kinds.
+std::vector<std::string> RecordKeys(const std::string& kind);
+// "screen" and the graphic object classes: what a style's "for" may name.
+std::vector<std::string> StyleKinds();
 
 // Every stored value, in file order; strings as UTF-8 of their Windows-1252 bytes.
 nlohmann::ordered_json ProjectToJson(const CAutorunDocRecord& doc);

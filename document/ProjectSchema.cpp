@@ -22,6 +22,7 @@ struct Key {
     std::string type;  // the reference's words for the JSON form
     Json schema;       // the value's schema, without the description
     std::string description;  // the whole description: meaning, unit, values
+    bool reserved = false;    // kept, never used: editors do not offer it
 };
 
 std::string Hex(int64_t v) {
@@ -64,14 +65,18 @@ struct TypeOf {
     static void Of(int32_t*, const FieldInfo& f, Key& k) {
         const bool flag = f.name[2] == 'b';
         if (!f.values.empty()) {
-            Json any = Json::array();
-            for (const FieldValue& v : f.values) any.push_back(Json{{"const", v.value}, {"description", v.meaning}});
-            if (f.otherValues) {
-                Json other = f.HasRange() ? Int32Schema(f.min, f.max) : Int32Schema();
-                other["description"] = f.otherValues;
-                any.push_back(other);
+            // The codes as an enum with a description per value, and no description of their own: editors show
+            // the key's description (which lists every value) with the meaning of the value under the pointer.
+            Json codes = Json::array(), meanings = Json::array();
+            for (const FieldValue& v : f.values) {
+                codes.push_back(v.value);
+                meanings.push_back(v.meaning);
             }
-            k.schema = Json{{"anyOf", any}};
+            Json listed = Json{{"enum", codes}, {"enumDescriptions", meanings}};
+            if (f.otherValues)
+                k.schema = Json{{"anyOf", Json::array({listed, f.HasRange() ? Int32Schema(f.min, f.max) : Int32Schema()})}};
+            else
+                k.schema = listed;
             k.type = "integer (code)";
             return;
         }
@@ -84,10 +89,16 @@ struct TypeOf {
         }
     }
     static void Of(uint32_t*, const FieldInfo& f, Key& k) {
-        k.schema = Json{{"anyOf", Json::array({Json{{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}},
-                                                Json{{"type", "string"}, {"pattern", "^0x[0-9A-Fa-f]{1,8}$"}}})}};
-        k.type = std::string(f.name).rfind("m_cr", 0) == 0 ? "colour 0x00BBGGRR (integer or \"0x\" string)"
-                                                            : "bit set (integer or \"0x\" string)";
+        const bool colour = std::string(f.name).rfind("m_cr", 0) == 0;
+        Json hex = Json{{"type", "string"}, {"pattern", "^0x[0-9A-Fa-f]{1,8}$"}};
+        // Editors show this instead of the bare pattern when a string does not fit it.
+        hex["patternErrorMessage"] =
+            colour ? "A colour is 0x00BBGGRR, blue first: a \"0x\" string of 1 to 8 hex digits (\"0x0000FF\" is red, "
+                     "\"0xFF0000\" blue) or an integer from 0 to 4294967295. \"#RRGGBB\" is not accepted: "
+                     "\"#FF8000\" is written \"0x0080FF\"."
+                   : "A bit set is a \"0x\" string of 1 to 8 hex digits (\"0x100\") or an integer from 0 to 4294967295.";
+        k.schema = Json{{"anyOf", Json::array({Json{{"type", "integer"}, {"minimum", 0}, {"maximum", 4294967295u}}, hex})}};
+        k.type = colour ? "colour 0x00BBGGRR (integer or \"0x\" string)" : "bit set (integer or \"0x\" string)";
     }
     static void Of(double*, const FieldInfo&, Key& k) {
         k.schema = Json{{"anyOf", Json::array({Json{{"type", "number"}},
@@ -130,6 +141,7 @@ struct Collect {
         k.name = f.name;
         TypeOf::Of(static_cast<T*>(nullptr), f, k);
         k.description = FullDescription(f);
+        k.reserved = f.reserved;
         keys.push_back(std::move(k));
     }
 };
@@ -140,6 +152,7 @@ Json Properties(const std::vector<Key>& keys, const Json& defaults) {
         Json s = Json{{"description", k.description}};
         for (auto it = k.schema.begin(); it != k.schema.end(); ++it) s[it.key()] = it.value();
         if (defaults.contains(k.name)) s["default"] = defaults[k.name];
+        if (k.reserved) s["doNotSuggest"] = true;  // kept keys: accepted, not offered in completion
         props[k.name] = std::move(s);
     }
     return props;
@@ -223,6 +236,10 @@ const char* kPointsDescription =
 const char* kStyleDescription =
     "The name of a style (top-level \"styles\") whose keys this record takes unless it gives them itself. Resolved by "
     "vdxpack, not stored in the project file.";
+const char* kForDescription =
+    "The kinds of record this style is for: \"screen\" or an object's class (\"CControlButton\"), or an array of "
+    "them. The style may then give only keys every one of them has, and vdxpack refuses a record of another kind "
+    "naming it. Resolved by vdxpack, not stored in the project file.";
 const char* kStylesDescription =
     "Named sets of keys for screens and objects: a record naming a style with \"style\" takes its keys unless it gives "
     "them itself; a style may name a style it builds on. Only in the JSON source: vdxpack resolves them.";
@@ -322,8 +339,42 @@ Json ProjectJsonSchema() {
         const Json& screen = defs["screen"]["properties"];
         for (auto it = screen.begin(); it != screen.end(); ++it)
             if (!props.contains(it.key()) && it.key() != "m_listObjects" && it.key() != "style") props[it.key()] = it.value();
+        // "for": the kinds of record the style serves; their keys are then the only ones it may give (a key of
+        // every kind named). Without it, the keys must still be those of one kind of record at least.
+        Json kinds = Json::array(), kindWords = Json::array();
+        for (const std::string& k : StyleKinds()) {
+            kinds.push_back(k);
+            kindWords.push_back(k == "screen" ? "a screen" : ClassMeaning(k));
+        }
+        props["for"] = Json{{"description", kForDescription},
+                            {"anyOf", Json::array({Json{{"enum", kinds}, {"enumDescriptions", kindWords}},
+                                                   Json{{"type", "array"}, {"minItems", 1}, {"items", {{"enum", kinds}}}}})}};
+        auto namesOf = [](const std::string& kind) {
+            Json names = Json::array({"style", "for"});
+            for (const std::string& key : RecordKeys(kind))
+                if (key != "class" && key != "m_listObjects") names.push_back(key);
+            return names;
+        };
+        Json allOf = Json::array();
+        for (const std::string& k : StyleKinds()) {
+            const Json names = Json{{"const", k}};
+            const Json inArray = Json{{"type", "array"}, {"contains", names}};
+            Json condition = Json::object();
+            condition["properties"]["for"]["anyOf"] = Json::array({names, inArray});
+            condition["required"] = Json::array({"for"});
+            Json then = Json::object();
+            then["propertyNames"]["enum"] = namesOf(k);
+            allOf.push_back(Json{{"if", condition}, {"then", then}});
+        }
+        // One kind at least whose record has every key: the screen's, a spline's (it has every key of the
+        // common object) or an animated icon's.
+        Json oneKind = Json::array();
+        for (const char* k : {"screen", "CGraphicSpline", "CGraphicAniIcon"})
+            oneKind.push_back(Json{{"propertyNames", {{"enum", namesOf(k)}}}});
+        allOf.push_back(Json{{"anyOf", oneKind}});
         defs["style"] = Json{{"description", "A named set of keys of screens or objects (styles are resolved by vdxpack)."},
-                             {"type", "object"}, {"properties", props}, {"additionalProperties", false}};
+                             {"type", "object"}, {"properties", props}, {"additionalProperties", false},
+                             {"allOf", allOf}};
     }
     schema["$defs"] = defs;
     return schema;
@@ -444,7 +495,8 @@ std::string ProjectFieldReference() {
     md << "## Styles\n\n" << kStylesDescription
        << " A style holds any key of a screen or of an object but `class`; vdxpack refuses a style key that "
           "the record naming it does not have, an unknown style name and styles that build on each other in a "
-          "circle, naming where.\n\n";
+          "circle, naming where.\n\n"
+       << "`for`: " << kForDescription << "\n\n";
 
     md << "## Kept keys\n\nStored so that a file comes back byte for byte, never used by the player:";
     std::vector<std::string> kept;

@@ -53,8 +53,8 @@ inline constexpr V kTextFormat[] = {
 inline constexpr V kFontStyle[] = {{0x100, "bold"}, {0x200, "italic"}};
 inline constexpr V kAction[] = {
     {Action::None, "nothing"},
-    {Action::Previous, "previous screen (click sound first)"},
-    {Action::Next, "next screen"},
+    {Action::Previous, "previous screen: the one before this in m_listScreens, not the one shown before (click sound first)"},
+    {Action::Next, "next screen: the one after this in m_listScreens"},
     {Action::RunProgram, "run the program m_strTarget with m_strParameters"},
     {Action::OpenPlayerFolder, "open the folder that holds the player (the disc) in a shell window"},
     {Action::OpenDocument, "open the document m_strTarget with its associated program"},

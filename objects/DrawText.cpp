@@ -29,7 +29,10 @@ LOGFONTA TextLogFont(const CGraphicObjectRecord& o) {
     lf.lfCharSet = DEFAULT_CHARSET;
     lf.lfOutPrecision = OUT_TT_PRECIS;
     lf.lfClipPrecision = CLIP_TT_ALWAYS;
-    lf.lfQuality = DEFAULT_QUALITY;
+    // Unsmoothed: the letters are cut out of the screen where they are exactly in the cut-out colour, and a
+    // smoothed letter's edges and thin stems would be blends of it (a dark fringe, stems gone), as every
+    // system since XP smooths by default. These are the letters Windows 95 drew.
+    lf.lfQuality = NONANTIALIASED_QUALITY;
     lf.lfPitchAndFamily = 4;
     strncpy(lf.lfFaceName, o.m_strFontName.c_str(), LF_FACESIZE - 1);
     return lf;

@@ -7,6 +7,7 @@
 
 #include "base/Handles.h"
 #include "objects/Coordinates.h"
+#include "objects/ObjectBox.h"
 
 namespace {
 
@@ -132,19 +133,7 @@ void CGraphicObject::RecalcBounds() {}
 void CGraphicObject::Draw(HDC) {}
 
 void CGraphicObject::GetBoundingRect(RECT* rc) const {
-    RECT r{0, 0, 0, 0};
-    const int n = PointCount();
-    if (n > 0) {
-        POINT last = PointAt(n - 1);
-        r = {last.x, last.y, last.x, last.y};
-        for (int i = 0; i < n; ++i) {
-            POINT p = PointAt(i);
-            r.left = std::min(r.left, p.x);
-            r.top = std::min(r.top, p.y);
-            r.right = std::max(r.right, p.x);
-            r.bottom = std::max(r.bottom, p.y);
-        }
-    }
+    RECT r = ToRECT(PointsBox(*this));
     OffsetRect(&r, m_rcBounds.left, m_rcBounds.top);
     *rc = r;  // already normalised: left/top are minima, right/bottom maxima
 }
@@ -248,12 +237,7 @@ void CGraphicObject::BoundsFromRegion(int grow) {
     m_rcBounds = ToRect(box);
 }
 
-void CGraphicObject::BoundsFromCornerPoints() {
-    POINT a, b;
-    CornerPoints(a, b);
-    m_rcBounds = Rect{std::min<int32_t>(a.x, b.x), std::min<int32_t>(a.y, b.y), std::max<int32_t>(a.x, b.x),
-                      std::max<int32_t>(a.y, b.y)};
-}
+void CGraphicObject::BoundsFromCornerPoints() { m_rcBounds = CornerBox(*this); }
 
 RECT CGraphicObject::InflatedBoundingRect(int margin) const {
     RECT rc;

@@ -11,6 +11,7 @@
 struct PictureResult {
     PackedDib dib;      // empty on failure
     std::string error;  // why the picture could not be decoded
+    bool composed = false;  // see-through parts (alpha or a transparent colour) were composed onto a background
 
     explicit operator bool() const noexcept { return !dib.empty(); }
     static PictureResult Fail(std::string why) {

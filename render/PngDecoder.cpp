@@ -149,6 +149,7 @@ PictureResult Decode(std::span<const uint8_t> data, bool keepAlpha) {
     }
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) return PictureResult::Fail(ctx.message);
+    bool composed = false;  // a pixel that is not opaque was composed onto the background
     if (!ctx.rgba.empty()) {
         const int32_t w = ctx.dib.width();
         for (int32_t y = 0; y < ctx.dib.height(); ++y) {
@@ -160,12 +161,13 @@ PictureResult Decode(std::span<const uint8_t> data, bool keepAlpha) {
             }
             for (int32_t x = 0; x < w; ++x, s += 4, d += 3) {
                 const unsigned a = s[3];
+                composed = composed || a != 255;
                 for (int c = 0; c < 3; ++c)  // output is blue, green, red
                     d[c] = uint8_t((s[2 - c] * a + ctx.background[2 - c] * (255 - a) + 127) / 255);
             }
         }
     }
-    return PictureResult{std::move(ctx.dib), {}};
+    return PictureResult{std::move(ctx.dib), {}, composed};
 }
 
 }  // namespace

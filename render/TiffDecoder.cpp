@@ -146,6 +146,7 @@ PictureResult DecodeTiff(std::span<const uint8_t> data) {
     }
     if (!TIFFReadRGBAImageOriented(tif.get(), w, h, raster.data(), ORIENTATION_TOPLEFT, 1))
         return PictureResult::Fail("TIFF data is cut short or corrupt");
+    bool composed = false;
     for (uint32_t y = 0; y < h; ++y) {
         const uint32_t* s = raster.data() + size_t(y) * w;
         uint8_t* d = dib.row(int32_t(y));
@@ -153,10 +154,11 @@ PictureResult DecodeTiff(std::span<const uint8_t> data) {
             const uint32_t p = s[x];
             // libtiff delivers premultiplied colour: add the grey that shows through.
             const unsigned under = (255 - TIFFGetA(p)) * kPngDefaultBackground / 255;
+            composed = composed || TIFFGetA(p) != 255;
             d[0] = uint8_t(std::min(255u, TIFFGetB(p) + under));
             d[1] = uint8_t(std::min(255u, TIFFGetG(p) + under));
             d[2] = uint8_t(std::min(255u, TIFFGetR(p) + under));
         }
     }
-    return PictureResult{std::move(dib), {}};
+    return PictureResult{std::move(dib), {}, composed};
 }

@@ -147,7 +147,7 @@ rm -f "$side_result"
 side_pid=$!
 
 stage "win64 tests (Wine), beside the above"
-run_ctest build/win64 bash scripts/lib/with-display.sh -- -E '^scenarios\.input$'
+run_ctest build/win64 bash scripts/lib/with-display.sh -- -E '^scenarios\.(input|disc_root)$'
 
 stage "waiting for the stages beside"
 set +e; wait "$side_pid"; set -e
@@ -161,7 +161,7 @@ else
 fi
 
 stage "win64 real-input scenarios (Wine, alone)"
-run_ctest build/win64 bash scripts/lib/with-display.sh -- -R '^scenarios\.input$'
+run_ctest build/win64 bash scripts/lib/with-display.sh -- -R '^scenarios\.(input|disc_root)$'
 
 stage "32-bit programs in the emulated machine"
 if [ "${AUTORUN_VM32:-1}" = 0 ]; then

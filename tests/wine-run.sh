@@ -41,6 +41,18 @@ if [ ! -f "$WINEPREFIX/.autorun-unmanaged" ]; then
     fi
   ) 9>"$WINEPREFIX/.lock"
 fi
+# Font smoothing on, as on every Windows since XP: the drawings must hold with it (Wine also smooths where the
+# system's font configuration says so, whatever these values).
+if [ ! -f "$WINEPREFIX/.autorun-smoothing" ]; then
+  (
+    flock 9
+    if [ ! -f "$WINEPREFIX/.autorun-smoothing" ]; then
+      wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothing /d 2 /f >/dev/null 2>&1 || true
+      wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothingType /t REG_DWORD /d 2 /f >/dev/null 2>&1 || true
+      touch "$WINEPREFIX/.autorun-smoothing"
+    fi
+  ) 9>"$WINEPREFIX/.lock"
+fi
 # Without a display, in a virtual one of its own. The helper lies at ../scripts/lib from this script, also in
 # the emulated machine's job folder (tests/vm32/run_vm32.py copies both).
 exec bash "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/with-display.sh" wine "$exe" "$@"

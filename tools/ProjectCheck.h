@@ -26,8 +26,13 @@ inline bool ActionCanRun(const CGraphicObjectRecord& o) {
 }
 
 // An error refuses the disc: something the player names is missing or would do the wrong thing. A warning
-// is a likely slip that leaves the player working.
-enum class Severity { Error, Warning };
+// is a likely slip that leaves the player working. A note tells what the player makes of something that may
+// not be what the publisher expects.
+enum class Severity { Error, Warning, Info };
+
+inline const char* SeverityWord(Severity s) {
+    return s == Severity::Error ? "error" : s == Severity::Warning ? "warning" : "info";
+}
 
 // Screen and object by position (screen -1: the project itself); the object by its index in its screen.
 struct MediaEntry {
@@ -111,8 +116,14 @@ inline std::string Where(const CAutorunDocRecord& doc, int screen, std::optional
 }
 
 inline std::string FindingLine(const CAutorunDocRecord& doc, const Finding& f) {
-    return std::string(f.severity == Severity::Error ? "error: " : "warning: ") + Where(doc, f.screen, f.object) +
-           ": " + f.problem;
+    return std::string(SeverityWord(f.severity)) + ": " + Where(doc, f.screen, f.object) + ": " + f.problem;
+}
+
+// A finding about media that a preview draws without, as one sentence: the place, the problem, what is drawn.
+inline std::string DrawnWithoutLine(const CAutorunDocRecord& doc, const Finding& f) {
+    std::string line = Where(doc, f.screen, f.object) + ": " + f.problem;
+    if (line.empty() || (line.back() != '.' && line.back() != '?')) line += '.';
+    return line + " The screen is drawn without it, as the player draws it.";
 }
 
 inline size_t CountOf(const std::vector<Finding>& findings, Severity severity) {
@@ -269,6 +280,12 @@ private:
             } else if (PictureResult pic = LoadPackedPicture(file, 0, 0)) {
                 e.width = pic.dib.width();
                 e.height = pic.dib.height();
+                if (pic.composed)
+                    Report(Severity::Info, screen, object, field,
+                           what + " has see-through parts (an alpha channel or a transparent colour): the player "
+                                  "composes them onto a background colour (a PNG's own, else grey 192); "
+                                  "for parts the screen shows through, paint them in a key colour and name it "
+                                  "(m_bTransparent with m_crTransparent, or m_bKeyFromPicture)");
             } else {
                 e.ok = false;
                 Report(Severity::Error, screen, object, field, what + " cannot be decoded: " + pic.error);
@@ -402,6 +419,7 @@ private:
                 if (IsMediaNameInUse(o, f)) CheckName(s, index, std::string(f.field), o.*f.name, f.kind, f.folder);
 
             if (o.m_classId == ArchiveClass::GraphicSpline) {
+                CheckCarriedObjects(s, index, o);
                 // The last node starts no segment: its sound and object are never used.
                 for (size_t n = 0; n + 1 < o.m_pNodes.size(); ++n) {
                     const CNodeSplineRecord& node = o.m_pNodes[n];
@@ -435,7 +453,7 @@ private:
                            "m_nAnimationID " + std::to_string(o.m_nAnimationID) + " names no object on this screen");
             }
             if (o.m_nAction == Action::GoTo && FindScreenByName(doc_.m_listScreens, o.m_strTarget) < 0)
-                Report(Severity::Error, s, index, "m_strTarget", "m_strTarget " + Quoted(o.m_strTarget) + " names no screen");
+                ReportNoScreen(s, index, o.m_strTarget);
             CheckActionTarget(s, index, o);
         }
 
@@ -452,6 +470,54 @@ private:
                        (used ? ", and the pop-up, animation or path node that names it reaches only that one"
                              : ": only the first is found by its id"));
         }
+    }
+
+    // A go-to target that names no screen, with the screen name meant: one that differs only in letter case
+    // (the player compares names exactly), else the nearest by edit distance.
+    void ReportNoScreen(int s, int index, const std::string& target) {
+        std::string problem = "m_strTarget " + Quoted(target) + " names no screen", suggestion;
+        for (const CViewObjectRecord& screen : doc_.m_listScreens)
+            if (Lower(screen.m_strName) == Lower(target)) {
+                suggestion = screen.m_strName;
+                break;
+            }
+        if (!suggestion.empty()) {
+            problem += "; did you mean " + Quoted(suggestion) +
+                       "? (the player compares screen names exactly, letter case included)";
+        } else {
+            const size_t limit = std::min<size_t>(3, std::max<size_t>(1, target.size() / 4));
+            size_t best = limit + 1;
+            for (const CViewObjectRecord& screen : doc_.m_listScreens) {
+                const size_t d = EditDistance(Lower(target), Lower(screen.m_strName));
+                if (d < best) best = d, suggestion = screen.m_strName;
+            }
+            if (best > limit) suggestion.clear();
+            if (!suggestion.empty()) problem += "; did you mean " + Quoted(suggestion) + "?";
+        }
+        Report(Severity::Error, s, index, "m_strTarget", problem, suggestion);
+    }
+
+    // A path carries a node's object along that node's segment only: a later segment whose node names no
+    // object leaves the picture where the last one put it.
+    void CheckCarriedObjects(int s, int index, const CGraphicObjectRecord& o) {
+        if (o.m_classId != ArchiveClass::GraphicSpline || o.m_nKind != ObjectKind::Path) return;
+        int carrier = -1;  // first segment whose node names an object
+        std::string empty;
+        for (size_t n = 0; n + 1 < o.m_pNodes.size(); ++n) {
+            if (o.m_pNodes[n].m_nObjectID != -1) {
+                if (carrier < 0) carrier = int(n);
+            } else if (carrier >= 0) {
+                empty += (empty.empty() ? "" : ", ") + std::to_string(n);
+            }
+        }
+        if (empty.empty()) return;
+        const int32_t id = o.m_pNodes[size_t(carrier)].m_nObjectID;
+        Report(Severity::Warning, s, index, "m_pNodes",
+               "m_pNodes[" + std::to_string(carrier) + "] carries object " + std::to_string(id) +
+                   ", but the node" + (empty.find(',') == std::string::npos ? " " : "s ") + empty +
+                   " after it name no object (m_nObjectID -1): the object stops at the end of segment " +
+                   std::to_string(carrier) + "; give those nodes m_nObjectID " + std::to_string(id) +
+                   " to carry it along the whole path");
     }
 
     // The go-to by name finds the first screen of a name: a later one of the same name is reached by name
@@ -512,12 +578,17 @@ private:
     std::vector<std::string> actionFiles_;
 };
 
-// "12 media names checked, 1 error, 2 warnings".
+// "3 screens", "1 screen".
+inline std::string Count(size_t n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "12 media names checked, 1 error, 2 warnings" (and ", 1 note" when there are notes).
 inline std::string Summary(const Checker& c) {
-    const size_t errors = c.Errors(), warnings = c.Findings().size() - errors;
-    return std::to_string(c.Media().size()) + " media names checked, " + std::to_string(errors) +
-           (errors == 1 ? " error, " : " errors, ") + std::to_string(warnings) +
-           (warnings == 1 ? " warning" : " warnings");
+    const size_t errors = c.Errors(), warnings = CountOf(c.Findings(), Severity::Warning);
+    const size_t notes = CountOf(c.Findings(), Severity::Info);
+    return Count(c.Media().size(), "media name", "media names") + " checked, " + Count(errors, "error", "errors") +
+           ", " + Count(warnings, "warning", "warnings") + (notes ? ", " + Count(notes, "note", "notes") : "");
 }
 
 // Reads and parses a project file as the player would. On failure returns 2 with `error` a sentence for the

@@ -12,6 +12,15 @@
 inline constexpr const char* kRenderUsage =
     "usage: vdxrender [--at MS | --frames FPS SECONDS] [--hover ID | --pressed ID | --popup ID] PROJECT.VDX INDEX "
     "OUT.png";
+// The options of vdxrender.exe, shared with the native vdxrender that runs it under Wine.
+inline constexpr const char* kRenderOptionsHelp =
+    "Draws screen INDEX (from 0) of a project with the player's own painting code into a PNG.\n"
+    "\n"
+    "  --at MS              the screen MS milliseconds after it opened (its paths and animated icons advanced)\n"
+    "  --frames FPS SECONDS an animated PNG of the screen's first SECONDS at FPS frames a second (1 to 60)\n"
+    "  --hover ID           button ID highlighted (with its pop-up when that has no delay)\n"
+    "  --pressed ID         button ID pressed\n"
+    "  --popup ID           button ID highlighted with its pop-up shown, as after the pop-up's delay\n";
 inline constexpr int kRenderMaxFps = 60;
 // Every frame reads and draws the project afresh: the bound keeps a run to minutes.
 inline constexpr long long kRenderMaxFrames = 600;

@@ -1,16 +1,24 @@
 // The Windows programs of this project that the native tools use (the player for vdxdisc, vdxrender.exe for
 // vdxmap), found the one way: a path given on the command line, then an environment variable, then the
-// release folder or the build trees beside the running tool; and other programs started without a shell.
-// Native only (POSIX).
+// release folder or the build trees beside the running tool; other programs started without a shell; and
+// what Wine needs to run them: its command, the paths it understands and an X display (a virtual one when
+// there is none). Native only (POSIX).
 #pragma once
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -62,5 +70,130 @@ inline int Run(const std::vector<std::string>& args, bool quietOut = false) {
     if (waitpid(pid, &status, 0) < 0) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+// Starts `args[0]` (looked up in PATH) with `args`, no shell; its process id, or -1. Standard output and
+// error go nowhere when `quiet`.
+inline pid_t Start(const std::vector<std::string>& args, bool quiet) {
+    if (args.empty()) return -1;
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (quiet) {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    }
+    pid_t pid;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return started == 0 ? pid : -1;
+}
+
+// The Wine command: the words of $AUTORUN_WINE, default "wine". Wine is asked for no debug output (its
+// "fixme" lines would bury the tool's own messages) and no .NET or browser engine (a new prefix would
+// otherwise offer to download them in a dialog nobody sees on a virtual display), unless the environment says
+// otherwise.
+inline std::vector<std::string> WineCommand() {
+    setenv("WINEDEBUG", "-all", 0);
+    setenv("WINEDLLOVERRIDES", "mscoree=;mshtml=", 0);
+    std::vector<std::string> wine;
+    std::istringstream words(Env("AUTORUN_WINE").empty() ? "wine" : Env("AUTORUN_WINE"));
+    for (std::string w; words >> w;) wine.push_back(w);
+    return wine;
+}
+
+// A file of this machine as a Windows program under Wine names it: drive Z: is the machine's root.
+inline std::string WinePath(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::string s = "Z:" + std::filesystem::absolute(p, ec).lexically_normal().string();
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+// The X display the Windows programs draw their hidden windows on: the one DISPLAY names when it is there,
+// else a virtual one (Xvfb) started by Ensure and stopped with this object, after Wine's processes that may
+// hold it have ended.
+class VirtualDisplay {
+public:
+    VirtualDisplay() = default;
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    ~VirtualDisplay() { Stop(); }
+
+    // True when DISPLAY names a display that is there: a local one (:N) whose server's socket exists, any
+    // other as it is named.
+    static bool Usable() {
+        const std::string d = Env("DISPLAY");
+        if (d.empty()) return false;
+        if (d[0] != ':') return true;
+        const std::string n = d.substr(1, d.find('.') == std::string::npos ? std::string::npos : d.find('.') - 1);
+        struct stat st {};
+        return stat(("/tmp/.X11-unix/X" + n).c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+    }
+
+    // A display for the programs started from here on (DISPLAY set in this process's environment). False with
+    // `error` set when none is there and Xvfb cannot be started.
+    bool Ensure(std::string& error) {
+        if (m_pid > 0 || Usable()) return true;
+        // Xvfb picks a free display number itself and writes it to the pipe once it takes connections.
+        int fds[2];
+        if (pipe(fds) != 0) {
+            error = "cannot start a virtual display (no pipe)";
+            return false;
+        }
+        fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        const std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                               "1280x1024x24", "-nolisten", "tcp"};
+        m_pid = Start(args, true);
+        close(fds[1]);
+        std::string number;
+        if (m_pid > 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            for (;;) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+                pollfd p{fds[0], POLLIN, 0};
+                if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
+                char c;
+                if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+                number += c;
+            }
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            Stop(false);
+            error = "there is no display and no virtual one could be started (Xvfb: install it, or set DISPLAY)";
+            return false;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        return true;
+    }
+
+    // Stops a display started by Ensure. Wine's processes of the prefix (its desktop process among them) are
+    // given time to end first: a Wine process whose display goes away reports it, and a prefix whose desktop
+    // process died that way serves the next program badly. `waitForWine` false: no Wine program ran on it.
+    void Stop(bool waitForWine = true) {
+        if (m_pid <= 0) return;
+        if (const pid_t waiter = waitForWine ? Start({"wineserver", "-w"}, true) : -1; waiter > 0) {
+            int status = 0;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (waitpid(waiter, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() > until) {
+                    kill(waiter, SIGTERM);
+                    waitpid(waiter, &status, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+};
 
 }  // namespace sibling

@@ -7,11 +7,25 @@
 
 #include "tools/AniBuild.h"
 #include "tools/RenderArgs.h"
+#include "tools/ToolHelp.h"
 
 namespace {
 
 constexpr const char* kUsage = "usage: vdxani FRAME.png|bmp... -o OUT.ani [--rate JIFFIES] [--hotspot X,Y]\n"
                                "  JIFFIES: sixtieths of a second each frame shows (default 6)";
+
+constexpr const char* kHelp =
+    "usage: vdxani FRAME.png|bmp... -o OUT.ani [--rate JIFFIES] [--hotspot X,Y]\n"
+    "An animated cursor file (for an animated icon or a cursor) from frames of one size, at most 256 x 256:\n"
+    "one step per frame in the order given; PNG frames keep their transparency, BMP frames are opaque.\n"
+    "\n"
+    "  -o OUT.ani        the file to write\n"
+    "  --rate JIFFIES    sixtieths of a second each frame shows (default 6: ten frames a second)\n"
+    "  --hotspot X,Y     the cursor's hot spot, pixels from the top-left corner (default 0,0)\n"
+    "\n"
+    "Exit 0 written, 1 the frames cannot make a file, 2 usage or system error.\n"
+    "\n"
+    "example: vdxani spin1.png spin2.png spin3.png spin4.png -o disc/Pictures/spinner.ani --rate 4\n";
 
 int Fail(const std::string& text, int code) {
     std::fprintf(stderr, "vdxani: %s\n", text.c_str());
@@ -21,6 +35,7 @@ int Fail(const std::string& text, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintHelpIfAsked(argc, argv, kHelp)) return 0;
     std::vector<std::string> inputs;
     std::string out;
     anibuild::Options opt;

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/ProjectCheck.h"
+#include "tools/ToolHelp.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void PrintJson(const Checker& c, const CAutorunDocRecord& doc) {
         media.push_back(j);
     }
     for (const Finding& f : c.Findings()) {
-        json j = {{"severity", f.severity == Severity::Error ? "error" : "warning"},
+        json j = {{"severity", projectcheck::SeverityWord(f.severity)},
                   {"screen", ScreenJson(doc, f.screen)},
                   {"object", ObjectJson(doc, f.screen, f.object)},
                   {"field", f.field.empty() ? json(nullptr) : json(f.field)},
@@ -70,6 +71,19 @@ void PrintJson(const Checker& c, const CAutorunDocRecord& doc) {
     std::cout << json{{"media", media}, {"findings", findings}}.dump(2) << "\n";
 }
 
+constexpr const char* kHelp =
+    "usage: vdxcheck [--json] PROJECT.VDX\n"
+    "The check before burning a disc: every media name, the windows' icon and every program or document an\n"
+    "action starts, resolved and decoded as the player does (names without regard to letter case, the player\n"
+    "beside the project); ids, go-to targets, screens no action reaches. One line per finding (error, warning,\n"
+    "info), naming the screen and the object, with the name meant for a misspelled one.\n"
+    "\n"
+    "  --json   the media checked and the findings as JSON\n"
+    "\n"
+    "Exit 0 no errors, 1 errors, 2 usage error or a file the player refuses.\n"
+    "\n"
+    "example: vdxcheck disc/MYDISC.VDX\n";
+
 void PrintText(const Checker& c, const CAutorunDocRecord& doc) {
     for (const Finding& f : c.Findings()) std::cout << projectcheck::FindingLine(doc, f) << "\n";
     std::cout << projectcheck::Summary(c) << "\n";
@@ -78,10 +92,11 @@ void PrintText(const Checker& c, const CAutorunDocRecord& doc) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintHelpIfAsked(argc, argv, kHelp)) return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     const bool asJson = std::erase(args, std::string("--json")) > 0;
     if (args.size() != 1 || args[0].empty() || args[0][0] == '-') {
-        std::cerr << "usage: vdxcheck [--json] PROJECT.VDX\n";
+        std::cerr << "usage: vdxcheck [--json] PROJECT.VDX   (vdxcheck --help: more)\n";
         return 2;
     }
     const std::string& path = args[0];

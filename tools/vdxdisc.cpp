@@ -32,6 +32,7 @@
 
 #include "tools/ProjectCheck.h"
 #include "tools/SiblingPrograms.h"
+#include "tools/ToolHelp.h"
 
 namespace fs = std::filesystem;
 
@@ -45,6 +46,27 @@ struct Options {
     int player = 32;
     bool force = false, verbose = false;
 };
+
+constexpr const char* kHelp =
+    "usage: vdxdisc PROJECT_FOLDER -o DISC.iso [--label NAME] [--player 32|64] [--player-exe PATH]\n"
+    "               [--include PATH]... [--icon FILE.ico] [--force] [--verbose]\n"
+    "The disc image to burn: checks the folder's one .VDX as vdxcheck does (refused with errors), writes\n"
+    "Autorun.inf and puts on the disc what the player uses: the player as Autorun.exe, the project, the media\n"
+    "folders and the programs and documents actions start; it lists what it leaves out.\n"
+    "\n"
+    "  -o DISC.iso        the image to write (ISO 9660 with Joliet names, through xorriso)\n"
+    "  --label NAME       the disc's label (default: the project's name; letters, digits, _; up to 32)\n"
+    "  --player 32|64     which player goes on the disc (default 32: it starts on every Windows from 95 on)\n"
+    "  --player-exe PATH  the player to put on the disc (default: $AUTORUN_PLAYERS, or the release folder or\n"
+    "                     build trees beside this program)\n"
+    "  --include PATH     a file or folder of the project folder to add (repeatable)\n"
+    "  --icon FILE.ico    the disc's icon in Explorer (default: the player's own)\n"
+    "  --force            write the image although the project has errors\n"
+    "  --verbose          show xorriso's messages\n"
+    "\n"
+    "Exit 0 written, 1 project or names refused, 2 usage or system error.\n"
+    "\n"
+    "example: vdxdisc disc -o mydisc.iso --label MYDISC\n";
 
 int Usage() {
     std::cerr << "usage: vdxdisc PROJECT_FOLDER -o DISC.iso [--label NAME] [--player 32|64] [--player-exe PATH]"
@@ -308,6 +330,7 @@ bool CheckIconFile(const std::string& path, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintHelpIfAsked(argc, argv, kHelp)) return 0;
     Options o;
     if (!ParseArgs(argc, argv, o)) return Usage();
     std::error_code ec;

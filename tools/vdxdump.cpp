@@ -8,10 +8,24 @@
 
 #include "document/Project.h"
 #include "document/ProjectJson.h"
+#include "tools/ToolHelp.h"
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: vdxdump FILE.VDX\n"
+    "Prints a project file as JSON (every screen, every object, every stored field; docs/vdx-json.md), which\n"
+    "vdxpack turns back into the same bytes. No options.\n"
+    "Exit 0 printed, 1 the player would refuse the file (the reason is printed), 2 usage or read error.\n"
+    "\n"
+    "example: vdxdump disc/MYDISC.VDX > project.json\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintHelpIfAsked(argc, argv, kHelp)) return 0;
     if (argc != 2 || argv[1][0] == '-') {
-        std::cerr << "usage: vdxdump FILE.VDX\n";
+        std::cerr << "usage: vdxdump FILE.VDX   (vdxdump --help: more)\n";
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

@@ -4,7 +4,8 @@
 // go-to, and the same at the end of a path or an icon's run), each screen's buttons and what they do, and the
 // findings of vdxcheck where they occur (unreachable screens marked). vdxrender.exe is taken from
 // --vdxrender, $AUTORUN_VDXRENDER, or the release folder or build trees beside this program; it runs through
-// $AUTORUN_WINE (default: wine) and needs an X display.
+// $AUTORUN_WINE (default: wine) on the X display, or on a virtual one (Xvfb) started for the run when there is
+// none.
 // Exit codes: 0 written, 1 a screen could not be drawn (the page is written all the same), 2 usage or system
 // error.
 #include <unistd.h>
@@ -22,14 +23,30 @@
 #include "actions/ActionText.h"
 #include "tools/ProjectCheck.h"
 #include "tools/RenderArgs.h"
+#include "objects/ObjectBox.h"
 #include "tools/SiblingPrograms.h"
+#include "tools/ToolHelp.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kHelp =
+    "usage: vdxmap PROJECT.VDX -o MAP.html [--vdxrender PATH]\n"
+    "One HTML page of the whole project: every screen's picture with its buttons numbered, an arrow for every\n"
+    "move between screens, each screen's buttons and what they do, and vdxcheck's findings.\n"
+    "\n"
+    "  -o MAP.html       the page to write\n"
+    "  --vdxrender PATH  the vdxrender.exe that draws the screens (default: $AUTORUN_VDXRENDER, or the release\n"
+    "                    folder or build trees beside this program)\n"
+    "\n"
+    "The screens are drawn under Wine ($AUTORUN_WINE, default wine), in a virtual display (Xvfb) when there is\n"
+    "no display. Exit 0 written, 1 a screen could not be drawn (the page is written all the same), 2 usage error.\n"
+    "\n"
+    "example: vdxmap disc/MYDISC.VDX -o map.html\n";
+
 int Usage() {
-    std::cerr << "usage: vdxmap PROJECT.VDX -o MAP.html [--vdxrender PATH]\n";
+    std::cerr << "usage: vdxmap PROJECT.VDX -o MAP.html [--vdxrender PATH]   (vdxmap --help: options, example)\n";
     return 2;
 }
 
@@ -66,12 +83,6 @@ std::string Base64(const std::vector<uint8_t>& data) {
         out += i + 2 < data.size() ? k[n & 63] : '=';
     }
     return out;
-}
-
-std::string WinePath(const fs::path& p) {
-    std::string s = "Z:" + fs::absolute(p).string();
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return s;
 }
 
 // --- what the project does ---------------------------------------------------------------------------------
@@ -142,7 +153,8 @@ std::string ActionWords(const CAutorunDocRecord& doc, int s, const CGraphicObjec
 
 // Errors and warnings of vdxcheck, told apart on the page.
 std::string FindingClass(const projectcheck::Finding& f) {
-    return f.severity == projectcheck::Severity::Error ? "finding" : "finding warning";
+    return std::string("finding") + (f.severity == projectcheck::Severity::Error ? "" : " ") +
+           (f.severity == projectcheck::Severity::Error ? "" : projectcheck::SeverityWord(f.severity));
 }
 
 bool Listed(const CGraphicObjectRecord& o) {
@@ -161,7 +173,7 @@ Shot Render(const std::vector<std::string>& wine, const fs::path& vdxrender, con
     Shot shot;
     const fs::path out = scratch / ("screen" + std::to_string(index) + ".png");
     std::vector<std::string> cmd = wine;
-    cmd.insert(cmd.end(), {vdxrender.string(), WinePath(project), std::to_string(index), WinePath(out)});
+    cmd.insert(cmd.end(), {vdxrender.string(), sibling::WinePath(project), std::to_string(index), sibling::WinePath(out)});
     const int code = sibling::Run(cmd, true);
     std::ifstream in(out, std::ios::binary);
     if (code != 0 || !in) {
@@ -187,6 +199,8 @@ Shot Render(const std::vector<std::string>& wine, const fs::path& vdxrender, con
 constexpr int kColumn = 300;  // width of a screen's column
 constexpr int kGap = 90;      // between columns: room for the next and previous arrows
 constexpr int kMargin = 40;
+constexpr int kPerRow = 3;    // screens a row: 2 * kMargin + 3 * kColumn + 2 * kGap = 1160 pixels, within a
+                              // window 1400 wide with its scroll bar
 
 const char* kStyle = R"(
 body{margin:0;font:14px/1.4 system-ui,-apple-system,"Segoe UI",Roboto,Helvetica,Arial,sans-serif;color:#1d2433;background:#eef1f6}
@@ -207,8 +221,9 @@ header .findings{margin:8px 0 0;padding:0;list-style:none;color:#ffb4a8}
  color:#fff;font-size:11px;line-height:18px;text-align:center}
 .missing{width:260px;height:120px;display:flex;align-items:center;justify-content:center;background:#fff3f1;
  color:#b3261e;border:1px dashed #b3261e;border-radius:3px;padding:8px;text-align:center}
-.cards{display:flex;align-items:flex-start;gap:90px;padding:0 40px 40px;width:max-content}
-.card{flex:0 0 300px;background:#fff;border-radius:6px;padding:10px 12px;box-shadow:0 1px 4px rgba(29,36,51,.12);box-sizing:border-box}
+.cards{display:grid;align-items:start;gap:24px 90px;padding:0 40px 40px}
+.shot .caption{position:absolute;left:0;top:-20px;font-size:12px;font-weight:600;color:#4a5468}
+.card{background:#fff;border-radius:6px;padding:10px 12px;box-shadow:0 1px 4px rgba(29,36,51,.12);box-sizing:border-box}
 .card h2{margin:0 0 6px;font-size:15px}
 .card h2 .n{display:inline-block;min-width:22px;padding:0 5px;margin-right:6px;border-radius:4px;background:#1d2433;color:#fff;text-align:center}
 .tag{display:inline-block;font-size:11px;padding:0 6px;border-radius:8px;background:#e3e8f1;color:#4a5468;margin-right:4px}
@@ -219,6 +234,7 @@ header .findings{margin:8px 0 0;padding:0;list-style:none;color:#ffb4a8}
 .card .what{color:#4a5468}
 .finding{color:#b3261e}
 .finding.warning{color:#9a6700}
+.finding.info{color:#2f6fd6}
 ul.findings{margin:6px 0 0;padding-left:18px}
 text.label{font-size:11px;paint-order:stroke;stroke:#eef1f6;stroke-width:4px}
 )";
@@ -243,6 +259,7 @@ const char* ColourOf(const Move& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintHelpIfAsked(argc, argv, kHelp)) return 0;
     std::string projectArg, outArg, rendererArg;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -282,15 +299,12 @@ int main(int argc, char** argv) {
                   << "; name it with --vdxrender PATH or $AUTORUN_VDXRENDER\n";
         return 2;
     }
-    if (sibling::Env("DISPLAY").empty() && sibling::Env("WAYLAND_DISPLAY").empty()) {
-        std::cerr << "vdxmap: needs a display: vdxrender draws each screen through a hidden window under Wine. Set "
-                     "DISPLAY, or run it in a virtual one: xvfb-run -a vdxmap ...\n";
+    const std::vector<std::string> wine = sibling::WineCommand();
+    // vdxrender draws each screen through a hidden window, which Wine makes on an X display.
+    sibling::VirtualDisplay display;
+    if (std::string why; !display.Ensure(why)) {
+        std::cerr << "vdxmap: " << why << "\n";
         return 2;
-    }
-    std::vector<std::string> wine;
-    {
-        std::istringstream words(sibling::Env("AUTORUN_WINE").empty() ? "wine" : sibling::Env("AUTORUN_WINE"));
-        for (std::string w; words >> w;) wine.push_back(w);
     }
 
     char scratchName[] = "/tmp/vdxmap-XXXXXX";
@@ -339,8 +353,11 @@ int main(int argc, char** argv) {
         if (f.screen >= 0 && !f.object && f.problem == "no action leads to this screen") unreachable[size_t(f.screen)] = true;
     }
 
-    // Geometry: the pictures in one row, scaled to the column; arrows between neighbours in the gaps, longer
-    // ones as arcs above (forward) or below (backward) the row.
+    // Geometry: the pictures in rows of kPerRow columns (the page fits a window kPageWidth wide), each scaled
+    // to its column; between rows, bands whose lanes carry the arrows. An arrow between neighbours of a row
+    // runs straight across their gap; any other leaves its screen downwards (forward) or upwards (backward)
+    // into the band beside the row, runs along a lane of its own, down or up a gap between columns into the
+    // band beside the target's row, and enters the target from below or above.
     int boxH = 120;
     std::vector<double> scale(size_t(n), 1.0);
     for (int s = 0; s < n; ++s) {
@@ -348,56 +365,100 @@ int main(int argc, char** argv) {
         scale[size_t(s)] = std::min(1.0, double(kColumn) / shots[size_t(s)].w);
         boxH = std::max(boxH, int(shots[size_t(s)].h * scale[size_t(s)] + 0.5));
     }
-    auto colX = [](int s) { return kMargin + s * (kColumn + kGap); };
-    int above = 0, below = 0;  // arcs stacked above and below
+    const int perRow = std::max(1, std::min(n, kPerRow));
+    const int rows = std::max(1, (n + perRow - 1) / perRow);
+    auto rowOf = [&](int s) { return s / perRow; };
+    auto colX = [&](int s) { return kMargin + (s % perRow) * (kColumn + kGap); };
+    // Band b lies above row b (band `rows` below the last row); lanes are handed out per band.
+    std::vector<int> lanes(size_t(rows) + 1, 0), gapLanes(size_t(perRow) + 1, 0);
+    struct Route {
+        const Move* m;
+        int exitBand = -1, exitLane = 0, entryBand = -1, entryLane = 0, gap = -1, gapLane = 0, parallel = 0;
+    };
+    std::vector<Route> routes;
     std::map<std::pair<int, int>, int> parallel;
+    for (const Move& m : moves) {
+        Route r{&m};
+        r.parallel = parallel[{m.from, m.to}]++;
+        const bool forward = m.to > m.from;
+        const bool neighbours = std::abs(m.to - m.from) == 1 && rowOf(m.to) == rowOf(m.from);
+        if (!neighbours) {
+            r.exitBand = m.from == m.to ? rowOf(m.from) : rowOf(m.from) + (forward ? 1 : 0);
+            r.exitLane = lanes[size_t(r.exitBand)]++;
+            if (rowOf(m.to) != rowOf(m.from)) {
+                r.entryBand = rowOf(m.to) + (forward ? 0 : 1);
+                r.entryLane = lanes[size_t(r.entryBand)]++;
+                r.gap = m.to % perRow;  // the gap left of the target's column
+                r.gapLane = gapLanes[size_t(r.gap)]++;
+            }
+        }
+        routes.push_back(r);
+    }
+    constexpr int kLane = 12;
+    std::vector<int> bandTop(static_cast<size_t>(rows) + 1), rowTop(static_cast<size_t>(rows));
+    int y = 0;
+    for (int b = 0; b <= rows; ++b) {
+        bandTop[size_t(b)] = y;
+        y += std::max(b == 0 || b == rows ? 24 : 48, 24 + kLane * lanes[size_t(b)]);
+        if (b < rows) rowTop[size_t(b)] = y, y += boxH;
+    }
+    const int boardH = y;
+    const int width = 2 * kMargin + perRow * kColumn + (perRow - 1) * kGap;
+    auto laneY = [&](int band, int lane) { return bandTop[size_t(band)] + 14 + kLane * lane; };
+    // The gap left of column `gap`; left of the first column, the page's margin.
+    auto gapX = [&](int gap, int lane) {
+        return gap == 0 ? 6.0 + 6 * (lane % 5) : kMargin + gap * (kColumn + kGap) - kGap / 2.0 - 18 + 9 * (lane % 5);
+    };
     struct Drawn {
         const Move* m;
         std::string d;
         double lx, ly;
     };
     std::vector<Drawn> drawn;
-    for (const Move& m : moves) {
-        const int k = parallel[{m.from, m.to}]++;
+    for (const Route& r : routes) {
+        const Move& m = *r.m;
         const bool forward = m.to > m.from;
-        if (std::abs(m.to - m.from) == 1) {
-            // Straight across the gap: forward arrows above the middle, backward ones below it.
-            const double y = (forward ? -14.0 - 12.0 * k : 14.0 + 12.0 * k);
+        std::ostringstream d;
+        if (r.exitBand < 0) {
+            // Straight across the gap: forward arrows above the row's middle, backward ones below it.
+            const double yy = rowTop[size_t(rowOf(m.from))] + boxH / 2.0 + (forward ? -14.0 - 12.0 * r.parallel : 14.0 + 12.0 * r.parallel);
             const double x1 = forward ? colX(m.from) + kColumn + 6 : colX(m.from) - 6;
             const double x2 = forward ? colX(m.to) - 8 : colX(m.to) + kColumn + 8;
-            std::ostringstream d;
-            d << "M" << x1 << "," << y << " L" << x2 << "," << y;
-            drawn.push_back({&m, d.str(), (x1 + x2) / 2, y - 4});
+            d << "M" << x1 << "," << yy << " L" << x2 << "," << yy;
+            drawn.push_back({&m, d.str(), (x1 + x2) / 2, yy - 4});
             continue;
         }
-        const int level = forward ? ++above : ++below;
-        const double x1 = colX(m.from) + kColumn / 2.0 + (forward ? 20 : -20);
-        const double x2 = colX(m.to) + kColumn / 2.0 + (forward ? -20 : 20);
-        const double edge = forward ? -boxH / 2.0 : boxH / 2.0;
-        const double rise = 34.0 + 22.0 * level;
-        const double y = forward ? edge - rise : edge + rise;
-        std::ostringstream d;
-        if (m.from == m.to) {
-            d << "M" << x1 - 30 << "," << edge << " C" << x1 - 30 << "," << y << " " << x1 + 30 << "," << y << " "
-              << x1 + 30 << "," << edge;
+        // Leaves below (forward) or above (backward, and a screen's move to itself) its picture.
+        const bool down = forward;
+        const double x1 = colX(m.from) + kColumn / 2.0 + (down ? 20 : -20) + 6 * r.parallel;
+        const double y1 = down ? rowTop[size_t(rowOf(m.from))] + boxH : rowTop[size_t(rowOf(m.from))];
+        const double lane1 = laneY(r.exitBand, r.exitLane);
+        const double x2 = colX(m.to) + kColumn / 2.0 + (down ? -20 : 20) + (m.from == m.to ? -60 : 0) + 6 * r.parallel;
+        double labelX = (x1 + x2) / 2, labelY = lane1 - 3;
+        d << "M" << x1 << "," << y1 << " L" << x1 << "," << lane1;
+        double enterY;
+        if (r.entryBand < 0) {
+            d << " L" << x2 << "," << lane1;
+            enterY = down ? rowTop[size_t(rowOf(m.to))] + boxH + 2 : rowTop[size_t(rowOf(m.to))] - 2;
         } else {
-            d << "M" << x1 << "," << edge << " C" << x1 << "," << y << " " << x2 << "," << y << " " << x2 << "," << edge;
+            const double gx = gapX(r.gap, r.gapLane);
+            const double lane2 = laneY(r.entryBand, r.entryLane);
+            d << " L" << gx << "," << lane1 << " L" << gx << "," << lane2 << " L" << x2 << "," << lane2;
+            labelX = (x1 + gx) / 2;
+            enterY = down ? rowTop[size_t(rowOf(m.to))] - 2 : rowTop[size_t(rowOf(m.to))] + boxH + 2;
         }
-        drawn.push_back({&m, d.str(), (x1 + x2) / 2, y + (forward ? 0.75 * 22 + 6 : -0.75 * 22 + 2)});
+        d << " L" << x2 << "," << enterY;
+        drawn.push_back({&m, d.str(), labelX, labelY});
     }
-    const int topBand = 40 + 22 * above + (above ? 40 : 0);
-    const int bottomBand = 40 + 22 * below + (below ? 40 : 0);
-    const int rowTop = topBand, mid = topBand + boxH / 2;
-    const int width = 2 * kMargin + n * kColumn + std::max(0, n - 1) * kGap;
-    const int cardsTop = topBand + boxH + bottomBand;
 
     std::ostringstream page;
     page << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>"
          << Html(fs::path(projectArg).filename().string()) << " — screen map</title>\n"
          << "<link rel=\"icon\" href=\"data:,\">\n<style>" << kStyle << "</style></head>\n<body>\n<header><h1>"
-         << Html(fs::path(projectArg).filename().string()) << "</h1><p>" << n << " screen" << (n == 1 ? "" : "s")
-         << ", " << moves.size() << " move" << (moves.size() == 1 ? "" : "s") << " between them, "
-         << checker.Findings().size() << " finding" << (checker.Findings().size() == 1 ? "" : "s") << "</p>";
+         << Html(fs::path(projectArg).filename().string()) << "</h1><p>"
+         << projectcheck::Count(size_t(n), "screen", "screens") << ", "
+         << projectcheck::Count(moves.size(), "move", "moves") << " between them, "
+         << projectcheck::Count(checker.Findings().size(), "finding", "findings") << "</p>";
     if (findings.count(-1)) {
         page << "<ul class=\"findings\">";
         for (const auto* f : findings[-1])
@@ -408,11 +469,12 @@ int main(int argc, char** argv) {
     for (const Colour& c : kColours) page << "<span style=\"--c:" << c.value << "\">" << c.words << "</span>";
     page << "<span style=\"--c:#ff9d00\">numbered: the screen's buttons</span></div>\n";
 
-    page << "<div class=\"board\" style=\"width:" << width << "px;height:" << cardsTop << "px\">\n";
+    page << "<div class=\"board\" style=\"width:" << width << "px;height:" << boardH << "px\">\n";
     for (int s = 0; s < n; ++s) {
         const Shot& shot = shots[size_t(s)];
-        page << "<div class=\"shot\" style=\"left:" << colX(s) << "px;top:" << rowTop << "px;width:" << kColumn
-             << "px;height:" << boxH << "px\">";
+        page << "<div class=\"shot\" style=\"left:" << colX(s) << "px;top:" << rowTop[size_t(rowOf(s))]
+             << "px;width:" << kColumn << "px;height:" << boxH << "px\"><span class=\"caption\">"
+             << ScreenLabel(doc, s) << "</span>";
         if (!shot.ok) {
             page << "<div class=\"missing\" data-screen=\"" << s << "\">screen " << s << " could not be drawn: "
                  << Html(shot.error) << "</div></div>\n";
@@ -424,22 +486,25 @@ int main(int argc, char** argv) {
              << "<img class=\"screen-picture\" data-screen=\"" << s << "\" width=\"" << w << "\" height=\"" << h
              << "\" alt=\"screen " << s << "\" src=\"data:image/png;base64," << Base64(shot.png) << "\">";
         int number = 0;
-        for (const CGraphicObjectRecord& o : doc.m_listScreens[size_t(s)].m_listObjects) {
+        const auto& objects = doc.m_listScreens[size_t(s)].m_listObjects;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const CGraphicObjectRecord& o = objects[i];
             if (!Listed(o)) continue;
             ++number;
             if (o.m_nKind != ObjectKind::Button) continue;
-            const Rect& r = o.m_rcBounds;
-            const int left = std::min(r.left, r.right), top = std::min(r.top, r.bottom);
-            page << "<div class=\"hot\" style=\"left:" << int(left * f) << "px;top:" << int(top * f)
-                 << "px;width:" << int(std::abs(r.right - r.left) * f) << "px;height:"
-                 << int(std::abs(r.bottom - r.top) * f) << "px\"><b>" << number << "</b></div>";
+            // Where the player puts the button: its points, not the stored bounds' right and bottom.
+            const Rect r = BoundsAtOpen(o);
+            page << "<div class=\"hot\" data-object=\"" << i << "\" data-box=\"" << r.left << "," << r.top << ","
+                 << r.right << "," << r.bottom << "\" style=\"left:" << int(r.left * f) << "px;top:"
+                 << int(r.top * f) << "px;width:" << int((r.right - r.left) * f) << "px;height:"
+                 << int((r.bottom - r.top) * f) << "px\"><b>" << number << "</b></div>";
         }
         page << "</div></div>\n";
     }
 
-    // The arrows, in board coordinates around the row's middle line.
-    page << "<svg width=\"" << width << "\" height=\"" << cardsTop << "\" viewBox=\"0 " << -mid << " " << width
-         << " " << cardsTop << "\" aria-label=\"moves between screens\">\n<defs>";
+    // The arrows, in board coordinates.
+    page << "<svg width=\"" << width << "\" height=\"" << boardH << "\" viewBox=\"0 0 " << width << " " << boardH
+         << "\" aria-label=\"moves between screens\">\n<defs>";
     for (const Colour& c : kColours)
         page << "<marker id=\"head-" << c.kind << "\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"7\" "
              << "markerHeight=\"7\" orient=\"auto-start-reverse\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"" << c.value
@@ -452,9 +517,9 @@ int main(int argc, char** argv) {
         page << "<g><title>screen " << m.from << " → screen " << m.to << ": " << Html(label) << "</title>"
              << "<path class=\"arrow\" data-from=\"" << m.from << "\" data-to=\"" << m.to << "\" data-kind=\""
              << m.kind << "\" data-at-end=\"" << (m.atEnd ? 1 : 0) << "\" data-object=\"" << m.object << "\" d=\""
-             << a.d << "\" fill=\"none\" stroke=\"" << ColourOf(m) << "\" stroke-width=\"2\" marker-end=\"url(#head-"
+             << a.d << "\" fill=\"none\" stroke=\"" << ColourOf(m) << "\" stroke-width=\"2\" stroke-linejoin=\"round\" marker-end=\"url(#head-"
              << key << ")\"/>";
-        if (std::abs(m.to - m.from) != 1)
+        if (std::abs(m.to - m.from) != 1 || rowOf(m.to) != rowOf(m.from))
             page << "<text class=\"label\" x=\"" << a.lx << "\" y=\"" << a.ly << "\" text-anchor=\"middle\" fill=\""
                  << ColourOf(m) << "\">" << Html(label) << "</text>";
         page << "</g>\n";
@@ -462,7 +527,7 @@ int main(int argc, char** argv) {
     page << "</svg>\n</div>\n";
 
     // One card per screen under its picture: the buttons and the findings.
-    page << "<div class=\"cards\">\n";
+    page << "<div class=\"cards\" style=\"grid-template-columns:repeat(" << perRow << "," << kColumn << "px)\">\n";
     std::ostringstream cards;
     for (int s = 0; s < n; ++s) {
         const CViewObjectRecord& screen = doc.m_listScreens[size_t(s)];
@@ -526,7 +591,8 @@ int main(int argc, char** argv) {
         fs::remove(temp, ec);
         return 2;
     }
-    std::cout << out.string() << ": " << n << " screens, " << moves.size() << " moves, " << checker.Findings().size()
-              << " findings\n";
+    std::cout << out.string() << ": " << projectcheck::Count(size_t(n), "screen", "screens") << ", "
+              << projectcheck::Count(moves.size(), "move", "moves") << ", "
+              << projectcheck::Count(checker.Findings().size(), "finding", "findings") << "\n";
     return allDrawn ? 0 : 1;
 }

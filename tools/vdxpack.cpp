@@ -14,12 +14,31 @@
 #include "document/Project.h"
 #include "document/ProjectJson.h"
 #include "document/ProjectSchema.h"
+#include "tools/ToolHelp.h"
 
 namespace {
 
+constexpr const char* kHelp =
+    "usage: vdxpack FILE.json -o OUT.VDX [--form wide-strings,long-lengths,long-counts,large-tags]\n"
+    "       vdxpack --schema | --field-reference\n"
+    "Writes a project file from its JSON form (docs/vdx-json.md): missing keys take their class's defaults,\n"
+    "styles are resolved; a wrong key or value is refused with its place as a JSON pointer.\n"
+    "\n"
+    "  -o OUT.VDX          the project file to write (only when everything succeeded)\n"
+    "  --form LIST         write the other legal encodings (for testing readers): wide-strings, long-lengths,\n"
+    "                      long-counts, large-tags, comma-separated\n"
+    "  --schema            print the JSON Schema, for editors (save it as vdx-project.schema.json)\n"
+    "  --field-reference   print the reference of every key in Markdown\n"
+    "\n"
+    "Exit 0 written, 1 the JSON is refused, 2 usage or file error.\n"
+    "\n"
+    "example: vdxpack project.json -o disc/MYDISC.VDX\n"
+    "         vdxpack --schema > vdx-project.schema.json\n";
+
 int Usage() {
     std::cerr << "usage: vdxpack FILE.json -o OUT.VDX [--form wide-strings,long-lengths,long-counts,large-tags]\n"
-                 "       vdxpack --schema | --field-reference\n";
+                 "       vdxpack --schema | --field-reference\n"
+                 "(vdxpack --help: options, example)\n";
     return 2;
 }
 
@@ -39,6 +58,7 @@ bool ParseForm(const std::string& list, WriteForm& form) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintHelpIfAsked(argc, argv, kHelp)) return 0;
     if (argc == 2 && std::string(argv[1]) == "--schema") {
         std::cout << ProjectJsonSchema().dump(2) << "\n";
         return std::cout.good() ? 0 : 2;

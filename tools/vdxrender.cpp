@@ -37,6 +37,7 @@
 #include "screen/ScreenPaint.h"
 #include "tools/ProjectCheck.h"
 #include "tools/RenderArgs.h"
+#include "tools/ToolHelp.h"
 
 namespace {
 
@@ -309,8 +310,7 @@ void ReportMissingMedia(const std::string& project, long index) {
         if (m.ok || m.screen != int(index)) continue;
         for (const projectcheck::Finding& f : checker.Findings())
             if (f.screen == m.screen && f.object == m.object && f.field == m.field)
-                std::fprintf(stderr, "vdxrender: drawn without it: %s\n",
-                             projectcheck::FindingLine(read.doc, f).c_str());
+                std::fprintf(stderr, "vdxrender: %s\n", projectcheck::DrawnWithoutLine(read.doc, f).c_str());
     }
 }
 
@@ -458,9 +458,17 @@ int RenderFrames(const std::string& project, const RenderArgs& args) {
     return 0;
 }
 
+const std::string kHelp = std::string(kRenderUsage) + "\n" + kRenderOptionsHelp +
+                          "\n"
+                          "Windows program: on Linux run the native vdxrender, which runs this one under Wine.\n"
+                          "Exit 0 written, 1 the screen cannot be drawn, 2 usage error.\n"
+                          "\n"
+                          "example: vdxrender.exe MYDISC.VDX 0 welcome.png\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (PrintHelpIfAsked(argc, argv, kHelp.c_str())) return 0;
     // The screen as the player shows it: 16-bit strings in the running system's code page.
     UseSystemCodePageForWideStrings();
     const RenderArgsResult parsed = ParseRenderArgs(std::vector<std::string>(argv + 1, argv + argc));
@@ -468,7 +476,8 @@ int main(int argc, char** argv) {
     const RenderArgs& args = *parsed.args;
     if (const std::string hint = ProjectJsonHint(args.project, "vdxrender"); !hint.empty()) return Fail(hint, 2);
     if (WineWithoutDisplay())
-        return Fail("needs a display: it draws through a hidden window, which Wine makes on an X display. Set "
+        return Fail("needs a display: it draws through a hidden window, which Wine makes on an X display. Run "
+                    "the native vdxrender command instead (it starts a virtual display when there is none), set "
                     "DISPLAY, or run it in a virtual one: xvfb-run -a wine vdxrender.exe ...", 2);
     // The player is started with a full path and finds its media folders beside it; a relative name would
     // put them at the root of the drive.

@@ -52,6 +52,15 @@ TEST(ActionText, FolderOfAModuleEndsWithItsLastBackslash) {
     EXPECT_EQ(FolderOf("Autorun.exe"), "");
 }
 
+// The shell quotes the folder in its handler's command line: a '\' before the closing quote would escape it.
+TEST(ActionText, ShellFolderEndsWithoutABackslashUnlessItIsADriveRoot) {
+    EXPECT_EQ(ShellFolder("Z:\\home\\pub\\iso64\\"), "Z:\\home\\pub\\iso64");
+    EXPECT_EQ(ShellFolder("C:\\a\\b"), "C:\\a\\b");
+    EXPECT_EQ(ShellFolder("D:\\"), "D:\\");
+    EXPECT_EQ(ShellFolder("\\\\server\\share\\"), "\\\\server\\share");
+    EXPECT_EQ(ShellFolder(""), "");
+}
+
 TEST(ActionText, WaveFilesByExtensionInAnyCase) {
     struct Case {
         const char* path;

@@ -30,10 +30,13 @@ expect.json: {"marks": {NAME: {...}}}, every key optional:
   "pixels": [{"at": [x, y], "rgb": "#rrggbb", "tolerance": 12, "why": "..."}]   client pixels of the screen
   "sounds": [440, 880]               the tones heard since the start, in order (tones.py)
   "files": {"marker.log": [lines]}   lines of a file written by started programs ({disc} is the disc's
-                                     Windows folder, {disc/} the same with the trailing backslash)
+                                     Windows folder, {disc/} the same with the trailing backslash, {folder}
+                                     the folder as the shell is asked to open it: {disc}, or D:\ for a root)
   "trace": [regex, ...]              lines of the Wine trace that must appear, in this order ({disc}: the disc's
                                      Windows folder as the trace writes it)
   "no_trace": [regex, ...]           lines of the Wine trace that must not appear (checked once the others hold)
+  "opened": [regex, ...]             from the disc's root (--disc-root): the captions of the windows that
+                                     opened since the last mark, one each, no other (default: none)
   "cursor_hotspot": [16, 16]|"default"  the pointer's cursor: one from a file with that hot spot, or the system's
   "ended": true|false                whether the player has ended
   "window_moved": [dx, dy]           the screen window lies at this offset from where the last "screen" found it
@@ -41,6 +44,11 @@ expect.json: {"marks": {NAME: {...}}}, every key optional:
 usage: run_input.py --tools DIR --exe Autorun.exe --marker marker.exe [--access-word W] [--work DIR] [CASE ...]
   (the disc also holds marker.exe; {access-word} in a script stands for the build's access word)
        run_input.py --exe Autorun.exe --disc DISC --project NAME.VDX --script SCRIPT [--shots DIR] [--record WAV]
+                    [--expect EXPECT.json]   (the tour; with --expect its marks are checked)
+  --disc-root: the disc is drive D: of type CD-ROM and the player starts as Windows starts a disc, D:\Autorun.exe
+  in the folder D:\ with no command line (Autorun.inf names the project; a start at another screen names the
+  project and the index); at every mark no window has opened but those the mark names ("opened"). A case's
+  disc gets an Autorun.inf naming its project. Any player, any prefix: run_disc_root.py runs the set.
 """
 import argparse
 import json
@@ -65,6 +73,8 @@ STOP_TIMEOUT = 20.0 * TIME_SCALE
 # The player's folder and the association of the test document type with the marker (see marker/marker.cpp).
 MARKER_DIR = r"C:\marker"
 MARKER_EXT = ".mkd"
+# The drive a disc is put in with --disc-root.
+DISC_DRIVE = "D:"
 
 
 class Failure(Exception):
@@ -122,12 +132,20 @@ class Project:
 class Wine:
     """One Wine prefix for the whole run, its server kept alive between the player's starts."""
 
-    def __init__(self, wine_run, prefix, marker):
+    def __init__(self, wine_run, prefix, marker, disc_root=False):
         self.wine_run, self.prefix = wine_run, prefix
         self.env = dict(os.environ, AUTORUN_WINEPREFIX=prefix, WINEPREFIX=prefix, WINEDEBUG="-all")
         self.server = self.holder = None
         # First use creates the prefix (wine-run.sh does it under a lock).
         run_wine([wine_run, "cmd", "/c", "exit"], self.env, timeout=300, check=False)
+        if disc_root:
+            # Drive D: of type CD-ROM. Wine's mount manager reads the drive types when its services start,
+            # so this comes before the run's own server (and its services) start below.
+            self.put_disc(None)
+            run_wine([wine_run, "reg", "add", r"HKLM\Software\Wine\Drives", "/v", DISC_DRIVE.lower(), "/d", "cdrom",
+                      "/f"], self.env)
+            # Text documents open in Notepad, as on Windows (Wine's prefix has the type but not the extension).
+            run_wine([wine_run, "reg", "add", r"HKCR\.txt", "/ve", "/d", "txtfile", "/f"], self.env)
         # Then one server for the whole run, in place of the set-up's (or an aborted run's) server.
         subprocess.run(["wineserver", "-k"], env=self.env, capture_output=True, timeout=60)
         subprocess.run(["wineserver", "-w"], env=self.env, capture_output=True, timeout=60)
@@ -145,6 +163,13 @@ class Wine:
         except BaseException:
             self.close()
             raise
+
+    def put_disc(self, folder):
+        """Puts the folder in drive D: (the link Wine keeps among the prefix's dosdevices); None empties it."""
+        link = os.path.join(self.prefix, "dosdevices", DISC_DRIVE.lower())
+        if os.path.lexists(link):
+            os.remove(link)
+        os.symlink(os.path.abspath(folder) if folder else os.path.join(self.prefix, "drive_c"), link)
 
     def unix_path(self, windows):
         drive, rest = windows[0].lower(), windows[3:].replace("\\", "/")
@@ -305,11 +330,14 @@ class Session:
     """Runs scripts against one disc: starts the player, sends input, checks marks."""
 
     def __init__(self, wine, exe, disc, project_file, project, expect=None, shots=None, verbose=False,
-                 from_inf=False, command=None):
+                 from_inf=False, disc_root=False, command=None):
         self.wine, self.exe, self.disc, self.project_file, self.project = wine, exe, disc, project_file, project
         # Started as Windows starts a disc: no command line, Autorun.inf names the project (a start at another
         # screen still names it, with the index).
-        self.from_inf = from_inf
+        self.from_inf = from_inf or disc_root
+        # From drive D: (see --disc-root); the run's files (recording, logs, trace) then lie beside the disc.
+        self.disc_root = disc_root
+        self.known_windows = set()
         # The program as the shell starts it from the disc's root (e.g. [r"D:\Autorun.exe"]), else the disc's copy.
         self.command = command
         self.expect = expect or {}
@@ -319,7 +347,8 @@ class Session:
         self.window = None       # (X id, screen name, origin when found)
         self.options = {"wave": True, "trace": "", "version": None}
         # Beside the disc, unless it is a read-only one (a mounted CD-ROM).
-        self.work = tempfile.mkdtemp(prefix="run", dir=disc if os.access(disc, os.W_OK) else None)
+        work = os.path.dirname(disc) if disc_root else disc if os.access(disc, os.W_OK) else None
+        self.work = tempfile.mkdtemp(prefix="run", dir=work)
         self.recording = Recording(self.work)
         self.marker_log = os.path.join(self.work, "marker.log")
         self.trace_path = os.path.join(self.work, "trace.log")
@@ -341,13 +370,18 @@ class Session:
         env = dict(self.wine.env, ALSA_CONFIG_PATH=self.recording.config,
                    AUTORUN_MARKER_LOG=windows_path(self.marker_log),
                    WINEDEBUG=self.options["trace"] or "-all")
-        args = [] if self.from_inf and index is None else [windows_path(os.path.join(self.disc, self.project_file))]
+        args = [] if self.from_inf and index is None else [self.disc_path(self.project_file)]
         if index is not None:
             args.append(f"-{index}")
         # The player's own folder is the disc: copy it there as a disc would hold it.
         exe = os.path.join(self.disc, "Autorun.exe")
         if not os.path.exists(exe):
             shutil.copy(self.exe, exe)
+        if self.disc_root:
+            # D:\Autorun.exe, in the folder D:\: Wine names the current folder by the deepest drive that holds it.
+            self.wine.put_disc(self.disc)
+            exe = self.disc_path("Autorun.exe")
+            self.known_windows = set(self.top_windows())
         program = self.command if self.command and index is None else [exe, *args]
         self.trace_file = open(self.trace_path, "wb")
         self.proc = subprocess.Popen([self.wine.wine_run, *program], stdout=subprocess.DEVNULL,
@@ -384,7 +418,41 @@ class Session:
             tail = f.read().splitlines()[-lines:]
         return "; its last output: " + " | ".join(tail) if tail else "; it wrote nothing"
 
+    def disc_path(self, name=""):
+        """The Windows path of a file of the disc (the disc's own folder, without a closing backslash, for "")."""
+        if self.disc_root:
+            return DISC_DRIVE + ("\\" + name if name else "")
+        return windows_path(os.path.join(self.disc, name) if name else self.disc)
+
+    def shell_folder(self):
+        """The disc's folder as the player asks the shell to open it: a drive's root keeps its backslash."""
+        return DISC_DRIVE + "\\" if self.disc_root else windows_path(self.disc)
+
     # --- windows ----------------------------------------------------------------------------------------
+    def top_windows(self):
+        """{X id: caption} of the viewable windows of the display."""
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], capture_output=True, text=True)
+        found = {}
+        for wid in r.stdout.split():
+            name = subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True).stdout
+            found[int(wid)] = name.rstrip("\n")
+        return found
+
+    def opened_problems(self, want):
+        """The windows opened since the last mark against the mark's "opened" (regexes, one window each)."""
+        now = self.top_windows()
+        allowed = set(self.project.names) | set(want.get("windows", []))
+        new = [name for wid, name in now.items() if wid not in self.known_windows and name not in allowed]
+        problems = []
+        for pattern in want.get("opened", []):
+            hits = [n for n in new if re.fullmatch(self.substitute(pattern), n)]
+            if len(hits) != 1:
+                problems.append(f"{len(hits)} windows matching {pattern!r} opened, expected one")
+            for n in hits[:1]:
+                new.remove(n)
+        if new:
+            problems.append(f"windows opened that no one asked for: {new}")
+        return problems, now
     def shown(self, name):
         """X ids of the viewable windows whose caption is `name`."""
         r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^" + re.escape(name) + "$"],
@@ -469,6 +537,10 @@ class Session:
         deadline = time.monotonic() + timeout
         while True:
             problems = self.problems_at(want)
+            if not problems and self.disc_root:
+                problems, now = self.opened_problems(want)
+                if not problems:
+                    self.known_windows = set(now)
             if not problems:
                 return
             if time.monotonic() > deadline:
@@ -536,7 +608,8 @@ class Session:
             pos = 0
             for pattern in want["trace"]:
                 # Wine's trace doubles each backslash of a string.
-                pattern = pattern.replace("{disc}", re.escape(windows_path(self.disc).replace("\\", "\\\\")))
+                for key, value in (("{disc}", self.disc_path()), ("{folder}", self.shell_folder())):
+                    pattern = pattern.replace(key, re.escape(value.replace("\\", "\\\\")))
                 m = re.compile(pattern, re.M).search(text, pos)
                 if not m:
                     problems.append(f"the trace has no line matching {pattern!r} (in order)")
@@ -553,8 +626,8 @@ class Session:
         return problems
 
     def substitute(self, text):
-        disc = windows_path(self.disc)
-        text = text.replace("{access-word}", self.access_word)
+        disc = self.disc_path()
+        text = text.replace("{access-word}", self.access_word).replace("{folder}", self.shell_folder())
         return text.replace("{disc/}", disc + "\\").replace("{disc}", disc)
 
     def report(self, mark):
@@ -601,7 +674,7 @@ class Session:
             try:
                 self.wait_screen(name, DEFAULT_TIMEOUT if self.shots is None else 6 * TIME_SCALE)
             except Failure as e:
-                if self.shots is None or name not in self.project.names:
+                if self.shots is None or self.expect or name not in self.project.names:
                     raise
                 # The tour goes on where the input did not lead: it starts the player at that screen.
                 index = self.project.names.index(name)
@@ -663,7 +736,7 @@ class Session:
             self.wine.set_version(None)
 
 
-def run_case(wine, runner, exe, folder, work, marker, access_word):
+def run_case(wine, runner, exe, folder, work, marker, access_word, disc_root=False):
     name = os.path.basename(folder)
     disc = tempfile.mkdtemp(prefix=name.replace("-", "_") + "_", dir=work)
     for sub in MEDIA_DIRS:
@@ -675,12 +748,16 @@ def run_case(wine, runner, exe, folder, work, marker, access_word):
     runner.pack(os.path.join(folder, "project.json"), os.path.join(disc, "project.VDX"))
     if marker:
         shutil.copy(marker, os.path.join(disc, "marker.exe"))
+    if disc_root:
+        with open(os.path.join(disc, "Autorun.inf"), "w", newline="\r\n") as f:
+            f.write("[autorun]\nopen=Autorun.exe\nProject=project\n")
     with open(os.path.join(folder, "expect.json")) as f:
         expect = json.load(f)
     with open(os.path.join(folder, "input.txt")) as f:
         lines = f.read().splitlines()
     wine.reset_settings()  # a case that ends with a setting changed does not pass it on to the next
-    session = Session(wine, exe, disc, "project.VDX", Project(os.path.join(folder, "project.json"), disc), expect)
+    session = Session(wine, exe, disc, "project.VDX", Project(os.path.join(folder, "project.json"), disc), expect,
+                      disc_root=disc_root)
     session.access_word = access_word
     try:
         session.run_script(lines)
@@ -709,6 +786,8 @@ def main():
     ap.add_argument("--shots")
     ap.add_argument("--record", help="tour mode: WAV file for everything played")
     ap.add_argument("--keep-trace", help="tour mode: where to keep the player's Wine trace (option trace)")
+    ap.add_argument("--expect", help="tour mode: expectations of the script's marks (expect.json format)")
+    ap.add_argument("--disc-root", action="store_true", help="the disc is drive D: (CD-ROM), the player D:\\Autorun.exe")
     ap.add_argument("cases", nargs="*")
     args = ap.parse_args()
     wine_run = os.path.abspath(args.wine_run)
@@ -731,14 +810,14 @@ def run_all(args, wine_run):
             work = tempfile.mkdtemp(prefix="inputscenarios")
         runner = Runner(os.path.abspath(args.tools), wine_run, work)
         wine = Wine(wine_run, os.path.abspath(args.prefix or os.path.join(work, "..", "wineprefix-input")),
-                    args.marker)
+                    args.marker, disc_root=args.disc_root)
         cases = args.cases or input_cases()
         failed = 0
         for name in cases:
             t0 = time.monotonic()
             try:
                 run_case(wine, runner, os.path.abspath(args.exe), os.path.join(HERE, name), work, args.marker,
-                         args.access_word)
+                         args.access_word, disc_root=args.disc_root)
                 problems = []
             except (Failure, RuntimeError, ValueError, OSError, subprocess.TimeoutExpired) as e:
                 problems = [str(e)]
@@ -757,12 +836,16 @@ def tour(args, wine_run):
     """The demo's scripted tour: the script's marks only report; screenshots and the sound are kept."""
     disc = os.path.abspath(args.disc)
     prefix = os.path.abspath(args.prefix or os.path.join(disc, "..", "wineprefix-tour"))
-    wine = Wine(wine_run, prefix, args.marker)
+    wine = Wine(wine_run, prefix, args.marker, disc_root=args.disc_root)
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
+    expect = None
+    if args.expect:
+        with open(args.expect) as f:
+            expect = json.load(f)
     session = Session(wine, os.path.abspath(args.exe), disc, args.project,
-                      Project(args.json or os.path.join(disc, "demo.json"), disc), shots=os.path.abspath(args.shots or "."),
-                      verbose=True, from_inf=True)
+                      Project(args.json or os.path.join(disc, "demo.json"), disc), expect=expect,
+                      shots=os.path.abspath(args.shots or "."), verbose=True, from_inf=True, disc_root=args.disc_root)
     try:
         with open(args.script) as f:
             session.run_script(f.read().splitlines())

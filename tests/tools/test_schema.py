@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The JSON Schema and the field reference: the shipped files are what vdxpack makes from the field list; every
 project JSON of the repository and every vdxdump output validates; the schema and vdxpack agree on a table of
-right and wrong projects (a misspelled key, a wrong type, a key of another class)."""
+right and wrong projects (a misspelled key, a wrong type, a key of another class, in records and styles); what
+an editor shows from the schema: a code's hover gives the key's meaning and the value's, kept keys are not
+offered, a "#RRGGBB" colour is answered with the forms accepted."""
 import glob
 import json
 import os
@@ -104,20 +106,91 @@ class Schema(unittest.TestCase):
             ("rectangle with a stray side", one({"class": "CGraphicRectangle", "m_rcBounds": {"left": 1, "width": 2}}), False),
             ("misspelled node key", one({"class": "CGraphicSpline", "m_pNodes": [{"m_nDurration": 1}]}), False),
             ("unknown style key", one({"class": "CGraphicText"}, styles={"t": {"m_nFontSiz": 20}}), False),
+            ("keys of two classes in one style",
+             one({"class": "CGraphicText"}, styles={"t": {"m_bCarriesAniIcon": 1, "m_bHideAtEnd": 1}}), False),
+            ("screen and object keys in one style",
+             one({"class": "CGraphicText"}, styles={"t": {"m_rcWindow": {"right": 3}, "m_nAlpha": 3}}), False),
+            ("style for buttons", one({"class": "CControlButton", "style": "b"},
+                                      styles={"b": {"for": "CControlButton", "m_crText2": 255}}), True),
+            ("style for a screen and texts", {"styles": {"s": {"for": ["screen", "CGraphicText"]}},
+                                              "m_listScreens": [{"style": "s", "m_listObjects": [
+                                                  {"class": "CGraphicText", "style": "s"}]}]}, True),
+            ("key of another class in a style for buttons",
+             one({"class": "CControlButton", "style": "b"}, styles={"b": {"for": "CControlButton", "m_bLoop": 1}}),
+             False),
+            ("screen key in a style for texts",
+             one({"class": "CGraphicText"}, styles={"b": {"for": "CGraphicText", "m_nShape": 1}}), False),
+            ("style for an unknown kind", one({"class": "CGraphicText"}, styles={"b": {"for": "CGraphicStar"}}), False),
         ]
         with tempfile.TemporaryDirectory() as d:
             for what, project, ok in cases:
                 with self.subTest(what):
                     errors = self.errors(project)
                     self.assertEqual(not errors, ok, errors)
-                    # vdxpack cannot judge a style nobody uses; the schema checks every style's keys.
-                    if what == "unknown style key":
-                        continue
                     src = os.path.join(d, "p.json")
                     with open(src, "w") as f:
                         json.dump(project, f)
                     r = run("vdxpack", src, "-o", os.path.join(d, "p.vdx"))
                     self.assertEqual(r.returncode == 0, ok, r.stderr.decode())
+
+    def properties(self):
+        """Every key's schema: (where, key, schema) of the header, screens, objects (and their classes), nodes."""
+        defs = self.schema["$defs"]
+        places = [("project", self.schema["properties"]), ("screen", defs["screen"]["properties"]),
+                  ("object", defs["object"]["properties"]), ("node", defs["node"]["properties"]),
+                  ("style", defs["style"]["properties"])]
+        places += [("object if " + json.dumps(c["if"]), c["then"]["properties"]) for c in defs["object"]["allOf"]]
+        return [(where, key, prop) for where, props in places for key, prop in props.items() if "description" in prop]
+
+    def hover(self, prop, value):
+        """What an editor's JSON language service shows over VALUE of a key: the description of the first schema
+        that matches the value, the key's own or one of its alternatives, and the matching enum's description of
+        the value."""
+        matching = [b for b in prop.get("anyOf", []) if jsonschema.Draft202012Validator(b).is_valid(value)] + [prop]
+        description = next((s["description"] for s in matching if "description" in s), "")
+        meaning = next((s["enumDescriptions"][s["enum"].index(value)] for s in matching
+                        if "enumDescriptions" in s and value in s["enum"]), "")
+        return description, meaning
+
+    def test_hover_on_a_code_shows_the_key_and_the_value(self):
+        codes = 0
+        for where, key, prop in self.properties():
+            listed = prop if "enum" in prop else next((b for b in prop.get("anyOf", []) if "enum" in b), None)
+            if listed is None or key in ("class", "for"):
+                continue
+            codes += 1
+            for value, meaning in zip(listed["enum"], listed["enumDescriptions"]):
+                with self.subTest(where=where, key=key, value=value):
+                    self.assertEqual(self.hover(prop, value), (prop["description"], meaning))
+                    self.assertIn(f"{value} = {meaning}", prop["description"])
+        self.assertGreater(codes, 5)
+        description, meaning = self.hover(self.schema["$defs"]["object"]["properties"]["m_nAction"], 7)
+        self.assertIn("quit", meaning)
+        self.assertIn("next screen", description)
+
+    def test_kept_keys_are_accepted_but_not_offered(self):
+        for where, key, prop in self.properties():
+            with self.subTest(where=where, key=key):
+                self.assertEqual(bool(prop.get("doNotSuggest")), "Reserved" in key)
+        offered = [k for k, p in self.schema["$defs"]["object"]["properties"].items() if not p.get("doNotSuggest")]
+        self.assertIn("m_nAction", offered)
+        self.assertEqual(self.errors({"m_listScreens": [{"m_nReserved18": 63}]}), [])
+
+    def test_a_web_colour_gets_the_forms_accepted(self):
+        prop = self.schema["$defs"]["object"]["properties"]["m_crText"]
+        self.assertFalse(jsonschema.Draft202012Validator(prop).is_valid("#FF8000"))
+        # The alternative an editor reports for a string is the string one; its message is what it shows.
+        message = next(b["patternErrorMessage"] for b in prop["anyOf"] if b.get("type") == "string")
+        for says in ('"0x"', "integer", '"#RRGGBB" is not accepted', '"0x0080FF"'):
+            self.assertIn(says, message)
+        with tempfile.TemporaryDirectory() as d:
+            src = os.path.join(d, "p.json")
+            with open(src, "w") as f:
+                json.dump({"m_listScreens": [{"m_listObjects": [{"class": "CGraphicText", "m_crText": "#FF8000"}]}]}, f)
+            r = run("vdxpack", src, "-o", os.path.join(d, "p.vdx"))
+            self.assertEqual(r.returncode, 1)
+            self.assertIn('m_crText: a colour is 0x00BBGGRR, blue first', r.stderr.decode())
+            self.assertIn('"#FF8000" is "0x0080FF"', r.stderr.decode())
 
     def test_the_reference_names_every_key_the_schema_has(self):
         reference = read(os.path.join(ROOT, "docs", "vdx-fields.md"))

@@ -92,6 +92,26 @@ class Styles(unittest.TestCase):
             ("class in a style", project({"a": {"class": "CGraphicText"}}), ["/styles/a/class:", "cannot give"]),
             ("style that is no object", project({"a": 5}), ["/styles/a:", "expected a style"]),
             ("style name that is no string", project({"a": {}}, {"class": "CGraphicText", "style": 1}), [f"{obj0}/style:"]),
+            # Keys no record has are wrong in any style, used or not; keys of two kinds of record together too.
+            ("misspelled key in an unused style", project({"a": {}, "b": {"m_nFontSiz": 20}}),
+             ["/styles/b/m_nFontSiz:", "unknown key; did you mean m_nFontSize?"]),
+            ("keys of two classes in one style", project({"a": {}, "b": {"m_bCarriesAniIcon": 1, "m_bHideAtEnd": 1}}),
+             ["/styles/b/m_bHideAtEnd:", "no screen or object has this key together with the style's others"]),
+            # A style that says what it is for: its keys are checked against that kind, used or not, and a record
+            # of another kind cannot name it.
+            ("key of another class in a style for buttons", project({"a": {}, "b": {"for": "CControlButton", "m_bLoop": 1}}),
+             ["/styles/b/m_bLoop:", 'not a key of CControlButton (style "b" is for CControlButton)']),
+            ("key not shared by every class the style is for",
+             project({"a": {}, "b": {"for": ["CGraphicSpline", "CGraphicAniIcon"], "m_bCarriesAniIcon": 1}}),
+             ["/styles/b/m_bCarriesAniIcon:", "not a key of CGraphicSpline and CGraphicAniIcon"]),
+            ("misspelled key in a style for buttons", project({"a": {}, "b": {"for": "CControlButton", "m_crTxt": 1}}),
+             ["/styles/b/m_crTxt:", "did you mean m_crText?"]),
+            ("record of another kind", project({"a": {"for": ["CControlButton", "screen"]}}),
+             [f"{obj0}/style:", 'style "a" is for CControlButton and screen, not for CGraphicRectangle']),
+            ("base style for another kind", project({"a": {"style": "b"}, "b": {"for": "screen"}}),
+             [f"{obj0}/style:", 'style "b" is for screen, not for CGraphicRectangle']),
+            ("misspelled kind", project({"a": {"for": "CControlButon"}}),
+             ["/styles/a/for:", "did you mean CControlButton?"]),
         ]
         for what, proj, wanted in cases:
             with self.subTest(what):
@@ -99,6 +119,45 @@ class Styles(unittest.TestCase):
                 self.assertEqual(rc, 1, err)
                 for w in wanted:
                     self.assertIn(w, err)
+
+    def test_a_style_for_its_kinds_resolves_like_any_other(self):
+        styled = {"styles": {"face": {"for": ["CControlButton", "CGraphicText"], "m_nFontSize": 20},
+                             "frame": {"for": "screen", "m_crGradientFrom": "0x102030"}},
+                  "m_listScreens": [{"style": "frame", "m_listObjects": [
+                      {"class": "CControlButton", "style": "face"}, {"class": "CGraphicText", "style": "face"}]}]}
+        plain = {"m_listScreens": [{"m_crGradientFrom": "0x102030", "m_listObjects": [
+            {"class": "CControlButton", "m_nFontSize": 20}, {"class": "CGraphicText", "m_nFontSize": 20}]}]}
+        rc, err, a = self.pack(styled, "styled")
+        self.assertEqual(rc, 0, err)
+        rc, err, b = self.pack(plain, "plain")
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(a, b)
+
+    def test_a_misspelled_key_is_named_with_the_key_meant(self):
+        obj0 = "/m_listScreens/0/m_listObjects/0"
+        cases = [
+            ("object key", {"m_listScreens": [{"m_listObjects": [{"class": "CGraphicText", "m_nFontSzie": 3}]}]},
+             f"{obj0}/m_nFontSzie: unknown key; did you mean m_nFontSize?"),
+            ("letter case", {"m_listScreens": [{"m_listObjects": [{"class": "CGraphicImage", "m_strpicture": "a"}]}]},
+             f"{obj0}/m_strpicture: unknown key; did you mean m_strPicture?"),
+            ("screen key", {"m_listScreens": [{"m_strNmae": "S"}]},
+             "/m_listScreens/0/m_strNmae: unknown key; did you mean m_strName?"),
+            ("header key", {"m_dwSystem": 1}, "/m_dwSystem: unknown key; did you mean m_dwSystems?"),
+            ("node key", {"m_listScreens": [{"m_listObjects": [{"class": "CGraphicSpline",
+                                                                "m_pNodes": [{"m_nDurration": 1}]}]}]},
+             f"{obj0}/m_pNodes/0/m_nDurration: unknown key; did you mean m_nDuration?"),
+            ("style key used by an object",
+             {"styles": {"t": {"m_nFontSize": 3, "m_crTxet": 1}},
+              "m_listScreens": [{"m_listObjects": [{"class": "CGraphicText", "style": "t"}]}]},
+             "/styles/t/m_crTxet: unknown key; did you mean m_crText?"),
+            ("nothing close", {"m_listScreens": [{"m_listObjects": [{"class": "CGraphicText", "m_zz": 3}]}]},
+             f"{obj0}/m_zz: unknown key\n"),
+        ]
+        for what, proj, says in cases:
+            with self.subTest(what):
+                rc, err, _ = self.pack(proj)
+                self.assertEqual(rc, 1, err)
+                self.assertIn(says, err)
 
 
 if __name__ == "__main__":

@@ -93,6 +93,11 @@ class VdxCheck(unittest.TestCase):
         cls.write("pictures/btn_over.png", b"not looked into")
         cls.write("pictures/apps.ico", cls.ico)
         cls.write("pictures/bad.ico", b"\0\0\1\0\5\0")
+        # See-through parts, and an alpha channel that is opaque everywhere.
+        for name, colour in (("glass.png", "rgba(255,0,0,0.5)"), ("glass.tif", "rgba(0,0,255,0.5)"),
+                             ("opaque32.png", "red")):
+            subprocess.run(["convert", "-size", "20x10", f"xc:{colour}",
+                            ("PNG32:" if name.endswith(".png") else "") + os.path.join(pic, name)], check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -263,6 +268,28 @@ class VdxCheck(unittest.TestCase):
                                                     {"m_nObjectID": 43}, {"m_nObjectID": 44}])], {}, 1,
              [f'error: screen 0 "Start", object 0 (CGraphicSpline, motion path, id 3): m_pNodes[{n}].m_nObjectID '
               f'{i} names no object on this screen' for n, i in ((0, 41), (2, 42), (3, 43))]),
+            ("go-to target in another letter case", [button("Run", 6, m_strTarget="start")], {}, 1,
+             [run_ + 'm_strTarget "start" names no screen; did you mean "Start"? (the player compares screen names '
+                     'exactly, letter case included)']),
+            ("go-to target misspelled", [button("Run", 6, m_strTarget="Stat")], {}, 1,
+             [run_ + 'm_strTarget "Stat" names no screen; did you mean "Start"?']),
+            ("path whose later nodes carry nothing",
+             [obj("CGraphicImage", 4, 2, m_strPicture="face.bmp"),
+              obj("CGraphicSpline", 3, 5, m_pNodes=[{"m_nObjectID": 4}, {}, {}, {"m_nObjectID": -1}])], {}, 0,
+             ['warning: screen 0 "Start", object 1 (CGraphicSpline, motion path, id 3): m_pNodes[0] carries object '
+              '4, but the nodes 1, 2 after it name no object (m_nObjectID -1): the object stops at the end of '
+              'segment 0; give those nodes m_nObjectID 4 to carry it along the whole path']),
+            ("path carrying its object all the way",
+             [obj("CGraphicImage", 4, 2, m_strPicture="face.bmp"),
+              obj("CGraphicSpline", 3, 5, m_pNodes=[{}, {"m_nObjectID": 4}, {"m_nObjectID": 4}, {}])], {}, 0, []),
+            ("pictures with see-through parts",
+             [obj("CGraphicImage", -1, 2, m_strPicture=name) for name in ("glass.png", "glass.tif", "opaque32.png")],
+             {}, 0,
+             [f'info: screen 0 "Start", object {i} (CGraphicImage, drawn, "{name}"): m_strPicture "{name}" has '
+              'see-through parts (an alpha channel or a transparent colour): the player composes them onto a '
+              "background colour (a PNG's own, else grey 192); for parts the screen shows through, paint them in "
+              'a key colour and name it (m_bTransparent with m_crTransparent, or m_bKeyFromPicture)'
+              for i, name in enumerate(("glass.png", "glass.tif"))]),
         ]
         screens_cases = [
             ("same screen name twice",
@@ -284,10 +311,12 @@ class VdxCheck(unittest.TestCase):
                 got, out, err = self.check(vdx)
                 printed = out.splitlines()
                 self.assertEqual(printed[:-1], lines, out + err)
-                errors = sum(line.startswith("error:") for line in lines)
-                self.assertTrue(printed[-1].endswith(f" {errors} error{'' if errors == 1 else 's'}, "
-                                                     f"{len(lines) - errors} warning{'' if len(lines) - errors == 1 else 's'}"),
-                                printed[-1])
+                def count(n, word):
+                    return f"{n} {word}{'' if n == 1 else 's'}"
+                errors, warnings, notes = (sum(line.startswith(s + ":") for line in lines)
+                                           for s in ("error", "warning", "info"))
+                self.assertTrue(printed[-1].endswith(f" {count(errors, 'error')}, {count(warnings, 'warning')}" +
+                                                     (f", {count(notes, 'note')}" if notes else "")), printed[-1])
                 self.assertEqual(got, code)
                 # The JSON report holds the same findings, with the places as fields.
                 findings = json.loads(self.check(vdx, "--json")[1])["findings"]

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""vdxmap: the project's page opened in a real headless browser (Chromium): it loads without console errors,
-shows one picture per screen (each the size of its screen), has one arrow per move between screens with the
-move's ends and kind, marks the unreachable screen and shows every finding. Needs vdxrender.exe of the
-64-bit tree beside this build tree, Wine and Chromium; without them the test is skipped, saying which is
-missing."""
+"""vdxmap: the project's page opened in a real headless browser (Chromium) in a window 1400 pixels wide: it
+loads without console errors, fits the window (screens wrap into rows), shows one picture per screen (each the
+size of its screen) with each button's box where the player puts it, has one arrow per move between screens
+with the move's ends and kind, marks the unreachable screen and shows every finding. vdxmap runs without a
+display and starts its own. Needs vdxrender.exe of the 64-bit tree beside this build tree, Wine, Xvfb and
+Chromium; without them the test is skipped, saying which is missing."""
 import base64
 import html.parser
 import json
@@ -18,7 +19,6 @@ import tool_support
 from tool_support import tool
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WITH_DISPLAY = os.path.join(HERE, "..", "..", "scripts", "lib", "with-display.sh")
 def browser():
     for name in ("chromium", "chromium-browser", "google-chrome"):
         path = shutil.which(name)
@@ -32,7 +32,8 @@ def chromium(*args):
     profile = tempfile.mkdtemp(prefix="vdxmap-chromium-")
     try:
         r = subprocess.run([browser(), "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                            f"--user-data-dir={profile}", "--enable-logging=stderr", "--v=0", *args],
+                            f"--user-data-dir={profile}", "--enable-logging=stderr", "--v=0",
+                            "--window-size=1400,1000", *args],
                            capture_output=True, text=True, errors="replace", timeout=180)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
@@ -45,13 +46,18 @@ class Page(html.parser.HTMLParser):
 
     def __init__(self):
         super().__init__()
-        self.pictures, self.arrows, self.cards, self.findings = [], [], [], []
+        self.pictures, self.arrows, self.cards, self.findings, self.boxes = [], [], [], [], []
+        self.body = {}
         self._finding = None
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         cls = a.get("class", "").split()
-        if tag == "img" and "screen-picture" in cls:
+        if tag == "body":
+            self.body = a
+        elif tag == "div" and "hot" in cls:
+            self.boxes.append(a)
+        elif tag == "img" and "screen-picture" in cls:
             self.pictures.append(a)
         elif tag == "path" and "arrow" in cls:
             self.arrows.append(a)
@@ -71,9 +77,10 @@ class Page(html.parser.HTMLParser):
 
 
 def button(oid, action, target="", text="Go"):
+    # The bounds' right and bottom left out, as a hand-written project does: the player takes the box from
+    # the points.
     return {"class": "CControlButton", "m_nID": oid, "m_nKind": 3, "m_strText": text, "m_nAction": action,
-            "m_strTarget": target, "m_rcBounds": {"left": 10 + 70 * oid, "top": 150, "right": 70 + 70 * oid,
-                                                  "bottom": 180},
+            "m_strTarget": target, "m_rcBounds": {"left": 10 + 70 * oid, "top": 150},
             "m_pPoints": {"m_pData": [0, 0, 60, 30]}}
 
 
@@ -103,7 +110,7 @@ class VdxMap(unittest.TestCase):
         cls.vdxrender = os.path.join(tool_support.TOOLS, "..", "..", "win64", "bin", "vdxrender.exe")
         missing = [what for what, ok in (("vdxrender.exe of build/win64", os.path.exists(cls.vdxrender)),
                                          ("wine", shutil.which("wine")), ("chromium", browser()),
-                                         ("Xvfb", os.environ.get("DISPLAY") or shutil.which("Xvfb")))
+                                         ("Xvfb", shutil.which("Xvfb")))
                    if not ok]
         if missing:
             raise unittest.SkipTest("needs " + ", ".join(missing))
@@ -117,25 +124,39 @@ class VdxMap(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.tmp, ignore_errors=True)
 
-    def vdxmap(self, *args, display=True, **env):
-        cmd = [tool("vdxmap"), *args]
-        e = dict(os.environ, AUTORUN_WINE=os.path.join(HERE, "..", "wine-run.sh"), **env)
-        if not display:
-            e.pop("DISPLAY", None)
-            e.pop("WAYLAND_DISPLAY", None)
-        else:
-            cmd = ["bash", WITH_DISPLAY] + cmd
-        return subprocess.run(cmd, capture_output=True, text=True, errors="replace", timeout=600, env=e)
+    def vdxmap(self, *args, **env):
+        # No display: vdxmap starts a virtual one. Wine runs in the prefix tests/wine-run.sh uses; vdxmap waits
+        # for that prefix's processes (WINEPREFIX) before it stops its display.
+        prefix = os.environ.get("AUTORUN_WINEPREFIX") or os.path.join(os.path.dirname(self.vdxrender), "..",
+                                                                      "wineprefix")
+        e = dict(os.environ, AUTORUN_WINE=os.path.join(HERE, "..", "wine-run.sh"), AUTORUN_WINEPREFIX=prefix,
+                 WINEPREFIX=prefix, **env)
+        e.pop("DISPLAY", None)
+        return subprocess.run([tool("vdxmap"), *args], capture_output=True, text=True, errors="replace",
+                              timeout=600, env=e)
 
     def test_the_page_in_a_browser_shows_every_screen_and_move(self):
         out = os.path.join(self.tmp, "map.html")
         r = self.vdxmap(self.vdx, "-o", out)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("4 screens, 5 moves", r.stdout)
-        dom, console = chromium("--dump-dom", "file://" + out)
+        # The page's own size in the window, written into the page by a script added to a copy.
+        measured = os.path.join(self.tmp, "measured.html")
+        with open(out, encoding="utf-8") as f, open(measured, "w", encoding="utf-8") as g:
+            g.write(f.read().replace("</body>", "<script>document.body.dataset.scroll = document.documentElement"
+                                     ".scrollWidth + ' ' + window.innerWidth;</script></body>"))
+        dom, console = chromium("--dump-dom", "file://" + measured)
         self.assertEqual(console, [])
         page = Page()
         page.feed(dom)
+        scroll_width, window_width = map(int, page.body["data-scroll"].split())
+        self.assertLessEqual(scroll_width, window_width, "the page is wider than its window")
+
+        # Each button's box: its points from the bounds' top-left corner (right and bottom were left out).
+        boxes = {(b["data-box"]) for b in page.boxes}
+        wanted = {f"{10 + 70 * o['m_nID']},150,{70 + 70 * o['m_nID']},180"
+                  for s in PROJECT["m_listScreens"] for o in s["m_listObjects"] if o["class"] == "CControlButton"}
+        self.assertEqual(boxes, wanted)
 
         self.assertEqual([p["data-screen"] for p in page.pictures], ["0", "1", "2", "3"])
         for p, s in zip(page.pictures, PROJECT["m_listScreens"]):
@@ -167,13 +188,11 @@ class VdxMap(unittest.TestCase):
     def test_refusals(self):
         out = os.path.join(self.tmp, "refused.html")
         cases = [
-            (dict(display=False), "needs a display"),
             (dict(args=["--vdxrender", os.path.join(self.tmp, "none.exe")]), "none.exe is no file"),
             (dict(project=os.path.join(self.tmp, "p.json")), "pack it first (vdxpack"),
         ]
         for case, says in cases:
-            r = self.vdxmap(case.get("project", self.vdx), "-o", out, *case.get("args", []),
-                            display=case.get("display", True), **case.get("env", {}))
+            r = self.vdxmap(case.get("project", self.vdx), "-o", out, *case.get("args", []), **case.get("env", {}))
             self.assertEqual(r.returncode, 2, r.stderr)
             self.assertIn(says, r.stderr)
             self.assertFalse(os.path.exists(out))

@@ -308,7 +308,7 @@ class VdxDisc(unittest.TestCase):
         self.assertEqual(err.splitlines(), [
             'error: screen 0 "Start", object 0 (CControlButton, button, "Text"): m_strTarget "Setup\\setup.exe" (a '
             'program to run) names no file (looked for Setup\\setup.exe beside the player)',
-            "vdxdisc: 1 media names checked, 1 error, 0 warnings; no image written (--force writes it anyway)"])
+            "vdxdisc: 1 media name checked, 1 error, 0 warnings; no image written (--force writes it anyway)"])
         self.assertFalse(os.path.exists(self.iso))
         self.put("Setup/setup.exe", b"x")
 

@@ -49,7 +49,7 @@ TEST(DrawTextObject, FontFromTheStoredFields) {
         EXPECT_EQ(lf.lfCharSet, DEFAULT_CHARSET);
         EXPECT_EQ(lf.lfOutPrecision, OUT_TT_PRECIS);
         EXPECT_EQ(lf.lfClipPrecision, CLIP_TT_ALWAYS);
-        EXPECT_EQ(lf.lfQuality, DEFAULT_QUALITY);
+        EXPECT_EQ(lf.lfQuality, NONANTIALIASED_QUALITY);  // letters are cut out pixel by pixel
         EXPECT_EQ(lf.lfPitchAndFamily, 4);
         EXPECT_STREQ(lf.lfFaceName, "Times New Roman");
     }
