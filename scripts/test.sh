@@ -73,7 +73,7 @@ cmake --build build/win64 -j "$JOBS"
 stage "win32 build"
 # Before the Windows tests: the tutorial puts the 32-bit player on its disc, as vdxdisc does by default.
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
-cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table
+cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table minimal_window
 
 # The stages that only need the processors run beside the Windows suites, which mostly wait for Wine and the
 # display: at the lowest priority, so that the Wine programs get the processors whenever they want them. Their

@@ -22,6 +22,8 @@
 # Env: VM32_DIR (~/.cache/vm32) VM32_TIMEOUT (1800 s) VM32_MEM (4096 MiB)
 #      VM32_SMP (2) VM32_PERSIST=1 (write to the disk, used by build-image.sh)
 #      VM32_NICE (19; the first boot of build-image.sh runs at 0, its Wine start-up times out when starved)
+#      VM32_CDROM=ISO: the disc image in two IDE CD-ROM drives (the guest's sr0 and sr1): the first reads at
+#      VM32_CDROM_BPS bytes a second (614400, a 4x drive's 600 KB/s), the second as fast as the host gives it
 set -euo pipefail
 W=${VM32_DIR:-${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}/vm32}
 [ -d "${1:-}" ] || { echo "usage: $0 JOBDIR [OUTDIR] [-- COMMAND...]" >&2; exit 2; }
@@ -37,6 +39,13 @@ for f in vmlinuz initrd.img disk.raw; do
     [ -e "$W/$f" ] || { echo "missing $W/$f: run build-image.sh first" >&2; exit 2; }
 done
 SNAP=-snapshot; [ -n "${VM32_PERSIST:-}" ] && SNAP=
+CDROM=()
+if [ -n "${VM32_CDROM:-}" ]; then
+    [ -f "$VM32_CDROM" ] || { echo "no disc image $VM32_CDROM" >&2; exit 2; }
+    iso=$(realpath "$VM32_CDROM")
+    CDROM=(-drive "file=$iso,format=raw,if=ide,index=0,media=cdrom,readonly=on,throttling.bps-read=${VM32_CDROM_BPS:-614400}"
+           -drive "file=$iso,format=raw,if=ide,index=1,media=cdrom,readonly=on")
+fi
 START=${EPOCHREALTIME/./}
 
 # smap=off: QEMU 7.2 TCG emulates the iret that 32-bit Wine uses to return
@@ -49,7 +58,7 @@ nice -n "${VM32_NICE:-19}" timeout "${VM32_TIMEOUT:-1800}" qemu-system-x86_64 \
     -smp "${VM32_SMP:-2}" -m "${VM32_MEM:-4096}" \
     -kernel "$W/vmlinuz" -initrd "$W/initrd.img" \
     -append "console=ttyS0 root=/dev/vda rw init=/sbin/vmrun.sh panic=1 mitigations=off ${VM32_KERNEL_LOG:-quiet loglevel=3}" \
-    -drive "file=$W/disk.raw,format=raw,if=virtio,cache=unsafe" $SNAP \
+    -drive "file=$W/disk.raw,format=raw,if=virtio,cache=unsafe" $SNAP "${CDROM[@]}" \
     -virtfs "local,path=$JOB,mount_tag=job,security_model=none,readonly=on" \
     -virtfs "local,path=$OUT,mount_tag=out,security_model=none" \
     -audiodev none,id=snd0 -device intel-hda -device hda-duplex,audiodev=snd0 \

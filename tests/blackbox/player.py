@@ -39,6 +39,20 @@ def decode_wine_string(s):
     return "".join(out)
 
 
+def version_program(version):
+    """The player's name when Wine is to report `version` to it (HKCU\\Software\\Wine\\AppDefaults\\NAME):
+    every version's setting is made once, and cases of different versions run in one Wine server."""
+    return f"Autorun{version}.exe"
+
+
+def version_settings(versions):
+    """The registry file (REGEDIT4) giving each version's player name its version."""
+    text = "REGEDIT4\n\n"
+    for v in versions:
+        text += f"[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\{version_program(v)}]\n\"Version\"=\"{v}\"\n\n"
+    return text
+
+
 class Disc:
     """A temporary disc folder holding a copy of the player."""
 
@@ -58,6 +72,16 @@ class Disc:
             f.write(data)
         return path
 
+    def program(self, version=None):
+        """The player to start: the disc's, or for a reported Windows `version` a copy of it under the name Wine's
+        setting of that version is kept for (version_program)."""
+        if version is None:
+            return self.exe
+        path = os.path.join(self.root, version_program(version))
+        if not os.path.exists(path):
+            shutil.copy(self.exe, path)
+        return path
+
     def windows_path(self, name):
         return "Z:" + os.path.join(self.root, name).replace("/", "\\")
 
@@ -69,12 +93,13 @@ class Run:
     """One start of the player. `wait_for_box` returns the first message box text, or None if the player
     ended (or timed out) without one."""
 
-    def __init__(self, disc, args=(), env=None):
+    def __init__(self, disc, args=(), env=None, program=None):
         e = dict(os.environ)
         e["WINEDEBUG"] = "+msgbox"
         if env:
             e.update(env)
-        self.proc = subprocess.Popen([WINE_RUN, disc.exe, *args], stdout=subprocess.DEVNULL,
+        self.program = program or disc.exe
+        self.proc = subprocess.Popen([WINE_RUN, self.program, *args], stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE, env=e, start_new_session=True)
         self.log = ""
         self.started = time.monotonic()
@@ -110,8 +135,8 @@ class Run:
             env = dict(os.environ, WINEDEBUG="-all")
             for force in ([], ["/f"]):
                 # Output to nowhere, not a pipe: services Wine starts with a program would hold a pipe open.
-                subprocess.run([WINE_RUN, "taskkill", *force, "/im", "Autorun.exe"], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=120 * TIME_SCALE)
+                subprocess.run([WINE_RUN, "taskkill", *force, "/im", os.path.basename(self.program)],
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, timeout=120 * TIME_SCALE)
                 try:
                     self.proc.wait(20 * TIME_SCALE)
                     return

@@ -11,7 +11,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from player import TIME_SCALE, Disc, Run  # noqa: E402
+from player import TIME_SCALE, Disc, Run, version_settings  # noqa: E402
 
 ARGS = None
 
@@ -96,16 +96,18 @@ def shown_window_names(timeout=60, until=None):
     return names
 
 
-def wine_version(value):
-    """Makes the test prefix report another Windows version to the player (Wine's own setting, for Autorun.exe
-    only: other programs of the prefix, which may run meanwhile, keep theirs)."""
-    env = dict(os.environ, WINEDEBUG="-all")
-    key = "HKCU\\Software\\Wine\\AppDefaults\\Autorun.exe"
-    if value is None:
-        subprocess.run([ARGS.wine_run, "reg", "delete", key, "/v", "Version", "/f"], env=env, capture_output=True)
-    else:
-        subprocess.run([ARGS.wine_run, "reg", "add", key, "/v", "Version", "/d", value, "/f"],
-                       env=env, capture_output=True, check=True)
+def set_up_versions():
+    """Wine reports each version of REPORTED_WINDOWS to the player copy named for it (player.version_program),
+    set once for the whole run: a case asks for its version by the program it starts, with no setting to make
+    and undo around it, and other programs of the prefix keep theirs."""
+    with tempfile.NamedTemporaryFile("w", suffix=".reg", delete=False) as f:
+        f.write(version_settings(v for v, _, _ in REPORTED_WINDOWS))
+    try:
+        subprocess.run([ARGS.wine_run, "regedit", "/S", "Z:" + f.name.replace("/", "\\")],
+                       env=dict(os.environ, WINEDEBUG="-all"), capture_output=True, check=True,
+                       timeout=300 * TIME_SCALE)
+    finally:
+        os.unlink(f.name)
 
 
 class StartUp(unittest.TestCase):
@@ -121,8 +123,9 @@ class StartUp(unittest.TestCase):
         # Each case's time, for the emulated machine's budget.
         print(f"[{time.monotonic() - self.started:.0f} s] ", end="", file=sys.stderr, flush=True)
 
-    def start(self, *args, env=None):
-        r = Run(self.disc, args, env=env)
+    def start(self, *args, env=None, version=None):
+        """Starts the player; with `version`, Wine reports that Windows version to it."""
+        r = Run(self.disc, args, env=env, program=self.disc.program(version))
         self.runs.append(r)
         return r
 
@@ -161,11 +164,7 @@ class StartUp(unittest.TestCase):
 
     def box_on(self, version, name):
         """The message box text of the project `name` on the disc, with Wine reporting `version`."""
-        wine_version(version)
-        try:
-            return self.start(self.disc.windows_path(name)).wait_for_box()
-        finally:
-            wine_version(None)
+        return self.start(self.disc.windows_path(name), version=version).wait_for_box()
 
     def test_project_refusing_the_system_shows_the_composed_text(self):
         pack(project(systems=0x02 | 0x20), os.path.join(self.disc.root, "OLD.VDX"))
@@ -191,18 +190,14 @@ class StartUp(unittest.TestCase):
         # The first instance stays up with its message box while the second starts.
         pack(project(systems=0, message="first"), os.path.join(self.disc.root, "ONE.VDX"))
         path = self.disc.windows_path("ONE.VDX")
-        wine_version("winxp")
-        try:
-            first = self.start(path)
-            self.assertEqual(first.wait_for_box(), "first")
-            second = self.start(path)
-            self.assertIsNone(second.wait_for_box(timeout=30))
-            self.assertEqual(second.wait_exit(), 0)
-            # a different command line is another instance
-            third = self.start(path, "-0")
-            self.assertEqual(third.wait_for_box(), "first")
-        finally:
-            wine_version(None)
+        first = self.start(path, version="winxp")
+        self.assertEqual(first.wait_for_box(), "first")
+        second = self.start(path, version="winxp")
+        self.assertIsNone(second.wait_for_box(timeout=30))
+        self.assertEqual(second.wait_exit(), 0)
+        # a different command line is another instance
+        third = self.start(path, "-0", version="winxp")
+        self.assertEqual(third.wait_for_box(), "first")
 
     def test_start_index_picks_the_first_screen_and_a_bad_one_falls_back(self):
         if not os.environ.get("DISPLAY"):
@@ -225,30 +220,26 @@ class StartUp(unittest.TestCase):
         for version, bit, name in REPORTED_WINDOWS:
             with self.subTest(version=version):
                 pack(project(systems=0x7F & ~bit, screens=1), os.path.join(self.disc.root, "NOTHIS.VDX"))
-                wine_version(version)
-                try:
-                    refused = self.start(self.disc.windows_path("NOTHIS.VDX"))
-                    text = refused.wait_for_box()
-                    refused.kill()  # a second start with its command line would end at once (single instance)
-                    self.assertTrue(text and text.startswith(
-                        f"The CD-ROM content isn't compatible with the operating system \"{name}\""), text)
-                    if not os.environ.get("DISPLAY"):
-                        continue
-                    r = self.start(self.disc.windows_path("BLEND.VDX"))
-                    origin = window_origin("Blend")
-                    self.assertIsNotNone(origin, "the screen did not show")
-                    # Once the fade is over the blend is the same everywhere: half way from #285078 to white.
-                    deadline, got = time.monotonic() + 30 * TIME_SCALE, None
-                    while time.monotonic() < deadline:
-                        got = screen_pixel(origin[0] + 70, origin[1] + 50)
-                        if got and all(abs(a - b) <= 3 for a, b in zip(got, (0x94, 0xA8, 0xBC))):
-                            break
-                        time.sleep(0.3)
-                    self.assertTrue(got and all(abs(a - b) <= 3 for a, b in zip(got, (0x94, 0xA8, 0xBC))), got)
-                    self.assertEqual(screen_pixel(origin[0] + 10, origin[1] + 10), (0x28, 0x50, 0x78))
-                    r.kill()
-                finally:
-                    wine_version(None)
+                refused = self.start(self.disc.windows_path("NOTHIS.VDX"), version=version)
+                text = refused.wait_for_box()
+                refused.kill()  # a second start with its command line would end at once (single instance)
+                self.assertTrue(text and text.startswith(
+                    f"The CD-ROM content isn't compatible with the operating system \"{name}\""), text)
+                if not os.environ.get("DISPLAY"):
+                    continue
+                r = self.start(self.disc.windows_path("BLEND.VDX"), version=version)
+                origin = window_origin("Blend")
+                self.assertIsNotNone(origin, "the screen did not show")
+                # Once the fade is over the blend is the same everywhere: half way from #285078 to white.
+                deadline, got = time.monotonic() + 30 * TIME_SCALE, None
+                while time.monotonic() < deadline:
+                    got = screen_pixel(origin[0] + 70, origin[1] + 50)
+                    if got and all(abs(a - b) <= 3 for a, b in zip(got, (0x94, 0xA8, 0xBC))):
+                        break
+                    time.sleep(0.3)
+                self.assertTrue(got and all(abs(a - b) <= 3 for a, b in zip(got, (0x94, 0xA8, 0xBC))), got)
+                self.assertEqual(screen_pixel(origin[0] + 10, origin[1] + 10), (0x28, 0x50, 0x78))
+                r.kill()
 
     def test_scaled_display_shows_the_screen_at_its_pixel_size_and_sharp(self):
         # The manifest declares the player DPI aware: at 150 % the screen keeps its 160 x 100 pixels and the
@@ -296,6 +287,7 @@ if __name__ == "__main__":
     parser.add_argument("--build", required=True)
     parser.add_argument("--wine-run", required=True)
     ARGS, rest = parser.parse_known_args()
+    set_up_versions()
     # The desktop stays open for the whole run, as a real session's does: Wine closes it about a second after
     # its last program ends, and a player started while it closed found no display driver (no window and no
     # message box, exit code 0). A waiting command interpreter is that program.

@@ -333,7 +333,7 @@ class Session:
     """Runs scripts against one disc: starts the player, sends input, checks marks."""
 
     def __init__(self, wine, exe, disc, project_file, project, expect=None, shots=None, verbose=False,
-                 from_inf=False, disc_root=False):
+                 from_inf=False, disc_root=False, command=None):
         self.wine, self.exe, self.disc, self.project_file, self.project = wine, exe, disc, project_file, project
         # Started as Windows starts a disc: no command line, Autorun.inf names the project (a start at another
         # screen still names it, with the index).
@@ -341,13 +341,17 @@ class Session:
         # From drive D: (see --disc-root); the run's files (recording, logs, trace) then lie beside the disc.
         self.disc_root = disc_root
         self.known_windows = set()
+        # The program as the shell starts it from the disc's root (e.g. [r"D:\Autorun.exe"]), else the disc's copy.
+        self.command = command
         self.expect = expect or {}
         self.shots = shots
         self.verbose = verbose
         self.proc = None
         self.window = None       # (X id, screen name, origin when found)
         self.options = {"wave": True, "trace": "", "version": None}
-        self.work = tempfile.mkdtemp(prefix="run", dir=os.path.dirname(disc) if disc_root else disc)
+        # Beside the disc, unless it is a read-only one (a mounted CD-ROM).
+        work = os.path.dirname(disc) if disc_root else disc if os.access(disc, os.W_OK) else None
+        self.work = tempfile.mkdtemp(prefix="run", dir=work)
         self.recording = Recording(self.work)
         self.marker_log = os.path.join(self.work, "marker.log")
         self.trace_path = os.path.join(self.work, "trace.log")
@@ -381,8 +385,9 @@ class Session:
             self.wine.put_disc(self.disc)
             exe = self.disc_path("Autorun.exe")
             self.known_windows = set(self.top_windows())
+        program = self.command if self.command and index is None else [exe, *args]
         self.trace_file = open(self.trace_path, "wb")
-        self.proc = subprocess.Popen([self.wine.wine_run, exe, *args], stdout=subprocess.DEVNULL,
+        self.proc = subprocess.Popen([self.wine.wine_run, *program], stdout=subprocess.DEVNULL,
                                      stderr=self.trace_file, env=env, cwd=self.disc, start_new_session=True)
         self.window = None
 

@@ -8,16 +8,27 @@
   - spline: the random-path table (tests/core/spline_table.h) of the 32-bit build, line for line the 64-bit one's;
   - input: real-input scenarios (tests/scenarios/run_input.py) with the 32-bit player, sound recorded;
   - relay: the demo's tour under Windows 95 with the player's calls into the system traced: no wide function
-    that 95/98/Me export only as a failing stub (the allowed ones are listed in docs/old-windows.md).
+    that 95/98/Me export only as a failing stub (the allowed ones are listed in docs/old-windows.md); the
+    largest allocation the player makes on each screen is reported;
+  - disc (on request, --stages ... disc): the demo disc's image, made by vdxdisc with the 32-bit player, in the machine's CD-ROM drives, started
+    from D:\\ as Windows starts a disc (tests/vm32/disc_start.py): the first screen, the bytes read until it
+    shows and its time from a 4x drive against a full-speed one; the tour and the real-input scenarios from
+    D:\\Autorun.exe, every action on one click and no stray window; the player's peak memory through the tour
+    against a minimal window's.
+The emulated machine's limit is scaled with its measured speed (the host seconds until its job starts, against
+an idle host's), as the job scales its own (tests/vm32/vm_job.py).
 Prints one line per check and 'vm32: N passed, M failed'; exit 1 on any failure.
 usage: run_vm32.py --win32 build/win32 --win64 build/win64 --native-bin build/native/bin --work build/vm32"""
 import argparse
 import json
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -31,6 +42,12 @@ INPUT_CASES = ("input-sound-order",)
 STARTUP_CASES = ("no_command_line", "missing_project", "dashes", "truncated", "refusing", "sixteen_bit",
                  "same_command_line", "start_index", "each_reported_windows", "french")
 STAGES = ("render", "spline", "startup", "input", "relay")
+# On request: the disc stage (the real-input scenarios again, from D:\). Not run by default yet: from the
+# mounted disc the player has been seen to end at once with exit code 0 (not understood yet).
+ALL_STAGES = STAGES + ("disc",)
+# The emulated machine's limit on an idle host, and the host seconds until its job starts there.
+VM_SECONDS = 1500
+IDLE_READY_SECONDS = 30.0
 TIMES = "--frames", "1", "3"  # frames at 0, 1000 and 2000 ms
 
 
@@ -44,6 +61,8 @@ def make_job(args, job):
     os.makedirs(os.path.join(job, "bin"))
     for exe in ("Autorun.exe", "vdxrender.exe", "vdxpack.exe", "spline_table.exe"):
         shutil.copy(os.path.join(args.win32, "bin", exe), os.path.join(job, "bin", exe))
+    # The memory floor of the disc stage: the smallest program that opens a window.
+    shutil.copy(os.path.join(args.win32, "bin", "minimal_window.exe"), os.path.join(job, "bin", "mini.exe"))
     tests = os.path.join(job, "tests")
     shutil.copytree(os.path.join(ROOT, "tests", "blackbox"), os.path.join(tests, "blackbox"),
                     ignore=shutil.ignore_patterns("*.csv", "__pycache__"))
@@ -70,7 +89,7 @@ def make_job(args, job):
     with open(os.path.join(job, "stages"), "w") as f:
         f.write("\n".join(args.stages) + "\n")
     with open(os.path.join(job, "run.sh"), "w") as f:
-        f.write("export AUTORUN_TIME_SCALE=4\nexec python3 /job/tests/vm32/vm_job.py\n")
+        f.write("exec python3 /job/tests/vm32/vm_job.py\n")
 
     vdxpack = os.path.join(args.native_bin, "vdxpack")
     discs = os.path.join(job, "discs")
@@ -82,6 +101,10 @@ def make_job(args, job):
     shutil.copy(os.path.join(ROOT, "demo", "Autorun.inf"), demo)
     shutil.copy(os.path.join(args.win32, "bin", "Autorun.exe"), demo)
     run([vdxpack, os.path.join(ROOT, "demo", "demo.json"), "-o", os.path.join(demo, "DEMO.VDX")])
+    # Its image, as a publisher makes it, for the machine's CD-ROM drives.
+    if "disc" in args.stages:
+        run([os.path.join(args.native_bin, "vdxdisc"), demo, "-o", os.path.join(os.path.dirname(job), "demo.iso"),
+             "--player-exe", os.path.join(args.win32, "bin", "Autorun.exe")])
     with open(os.path.join(ROOT, "demo", "demo.json")) as f:
         screens = len(json.load(f)["m_listScreens"])
     items += [{"name": f"demo-{i}", "vdx": "demo/DEMO.VDX", "index": i} for i in range(screens)]
@@ -113,19 +136,42 @@ def make_job(args, job):
     return items
 
 
-def render_reference(args, job, items, out):
-    """The 64-bit vdxrender's pictures of the same screens, under the host's Wine."""
+def render_reference(args, job, items, out, spline=True):
+    """The 64-bit vdxrender's pictures of the same screens (those not drawn yet), under the host's Wine."""
     os.makedirs(out, exist_ok=True)
     wine_run = os.path.join(ROOT, "tests", "wine-run.sh")
     env = dict(os.environ, AUTORUN_WINEPREFIX=os.path.join(os.path.abspath(args.win64), "wineprefix"))
     for item in items:
         png = os.path.join(out, item["name"] + ".png")
+        if os.path.exists(png):
+            continue
         subprocess.run([wine_run, os.path.join(args.win64, "bin", "vdxrender.exe"), *TIMES,
                         windows_path(os.path.join(job, "discs", item["vdx"])), str(item["index"]),
                         windows_path(png)], env=env, check=True, capture_output=True, timeout=300)
+    if not spline:
+        return
     with open(os.path.join(out, "spline64.txt"), "w") as f:
         subprocess.run([wine_run, os.path.join(args.win64, "bin", "spline_table.exe")], env=env, stdout=f,
                        stderr=subprocess.DEVNULL, check=True, timeout=300)
+
+
+def first_screen_points(args, job, ref, count=24):
+    """The points of the demo's first screen whose colour vdxrender draws the same at 0, 1000 and 2000 ms, spread
+    over the screen, for the disc stage to know the screen painted (job/first-screen.json)."""
+    item = {"name": "demo-0", "vdx": "demo/DEMO.VDX", "index": 0}
+    render_reference(args, job, [item], ref, spline=False)
+    frames = read_apng(os.path.join(ref, "demo-0.png"))["images"]
+    h, w = len(frames[0]), len(frames[0][0])
+    points = []
+    for i in range(count * 8):
+        x, y = (i * 37 + 11) % w, (i * 53 + 7) % h
+        colour = frames[0][y][x][:3]
+        if all(f[y][x][:3] == colour for f in frames[1:]):
+            points.append([x, y, *colour])
+        if len(points) == count:
+            break
+    with open(os.path.join(job, "first-screen.json"), "w") as f:
+        json.dump({"points": points}, f)
 
 
 def differing_pixels(a, b):
@@ -217,6 +263,83 @@ def judge(args, job, items, out, ref, results):
         check("vm32.relay.wide", not wide, "every wide function the player called is one 95 implements" if not wide
               else "wide functions 95 only stubs, not in docs/old-windows.md: " + ", ".join(
                   f"{n} ({calls[n]}x)" for n in wide))
+        path = os.path.join(out, "relay-allocations.json")
+        if os.path.exists(path):
+            with open(path) as f:
+                largest = json.load(f)
+            print("vm32 largest single allocation of the player on each screen (Windows 95 tour): " + ", ".join(
+                f"{screen} {size / 1024:.0f} KB ({how})" for screen, (size, how) in largest.items()), flush=True)
+    if "disc" in stages:
+        judge_disc(out, stages["disc"][1], check)
+
+
+def judge_disc(out, rc, check):
+    path = os.path.join(out, "disc.json")
+    if not os.path.exists(path):
+        check("vm32.disc", False, f"no results (exit code {rc}; see disc.log)")
+        print(open(os.path.join(out, "disc.log"), errors="replace").read()[-6000:], flush=True)
+        return
+    with open(path) as f:
+        disc = json.load(f)
+    for name, verdict in disc["checks"].items():
+        check(f"vm32.disc {name}", verdict == "ok", "" if verdict == "ok" else verdict)
+    starts = disc.get("first_screen", {})
+    if "sr0" in starts and "sr1" in starts:
+        slow, fast = starts["sr0"], starts["sr1"]
+        print(f"vm32 first screen from D:\\ ({' '.join(disc['command'])}): 4x drive (600 KB/s) "
+              f"{slow['seconds']:.1f} s, {slow['bytes_read'] / 1024:.0f} KB read; full-speed drive {fast['seconds']:.1f} s, "
+              f"{fast['bytes_read'] / 1024:.0f} KB read; ratio {slow['seconds'] / fast['seconds']:.2f}", flush=True)
+    memory = disc.get("memory_kb", {})
+    if memory.get("player_peak"):
+        floor = memory.get("minimal_window_peak")
+        print(f"vm32 peak resident memory through the tour: player {memory['player_peak'] / 1024:.1f} MB"
+              + (f", minimal window {floor / 1024:.1f} MB (ratio {memory['player_peak'] / floor:.2f})" if floor else "")
+              + "; largest resident on each screen: " + ", ".join(
+                  f"{k} {v / 1024:.1f} MB" for k, v in memory.get("player_by_screen", {}).items()), flush=True)
+
+
+def watch(vm, console, limit):
+    """Stops the emulated machine at its limit: VM_SECONDS on an idle host, scaled with the host seconds its job
+    took to start and with the job's own later measures (a loaded host slows the whole run alike)."""
+    started = limit["started"] = time.monotonic()
+    ready = None
+    while vm.poll() is None:
+        if ready is None and os.path.exists(console):
+            with open(console, errors="replace") as f:
+                m = re.search(r"^\[ *([0-9.]+)\] VMRUN: ready for job", f.read(), re.M)
+            if m:
+                ready = float(m.group(1))
+                slowdown = max(1.0, ready / IDLE_READY_SECONDS)
+                limit.update(ready=ready, slowdown=slowdown, seconds=VM_SECONDS * slowdown)
+        # The job measures the machine again before each stage (vm_job.py, speed.txt): a load that came later
+        # lengthens the limit as well.
+        speed = os.path.join(os.path.dirname(console), "speed.txt")
+        if ready is not None and os.path.exists(speed):
+            with open(speed, errors="replace") as f:
+                later = [float(x) for x in re.findall(r"slowdown ([0-9.]+)", f.read())]
+            if later and max(later) > limit["slowdown"]:
+                limit.update(slowdown=max(later), seconds=VM_SECONDS * max(later))
+        # (a machine that does not even start its job within the idle limit is stopped then)
+        seconds = limit.get("seconds", VM_SECONDS)
+        if time.monotonic() - started > seconds:
+            limit.update(hit=True, seconds=seconds)
+            os.killpg(vm.pid, signal.SIGTERM)
+            return
+        time.sleep(1)
+
+
+def start_machine(args, work, job, out, limit):
+    """Boots the emulated machine on the job (in the background), watched by watch()."""
+    # At the normal priority: a machine emulated at the lowest one is starved by any other work on the host.
+    env = dict(os.environ, VM32_NICE=os.environ.get("VM32_NICE", "0"),
+               VM32_TIMEOUT=os.environ.get("VM32_TIMEOUT", str(VM_SECONDS * 6)))
+    if "disc" in args.stages:
+        env["VM32_CDROM"] = os.path.join(work, "demo.iso")
+    vm = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "vm32", "run-in-vm.sh"), job, out],
+                          stdout=open(os.path.join(work, "vm.log"), "w"), stderr=subprocess.STDOUT, env=env,
+                          start_new_session=True)
+    threading.Thread(target=watch, args=(vm, os.path.join(out, "console.log"), limit), daemon=True).start()
+    return vm
 
 
 def main():
@@ -225,21 +348,32 @@ def main():
     ap.add_argument("--win64", required=True)
     ap.add_argument("--native-bin", required=True)
     ap.add_argument("--work", required=True)
-    ap.add_argument("--stages", nargs="*", default=list(STAGES))
+    ap.add_argument("--stages", nargs="*", default=list(STAGES), choices=ALL_STAGES)
     args = ap.parse_args()
     work = os.path.abspath(args.work)
     job, out, ref = os.path.join(work, "job"), os.path.join(work, "out"), os.path.join(work, "ref64")
     t0 = time.monotonic()
     items = make_job(args, job)
     shutil.rmtree(out, ignore_errors=True)
+    shutil.rmtree(ref, ignore_errors=True)
     os.makedirs(out)
-    vm = subprocess.Popen(["bash", os.path.join(ROOT, "scripts", "vm32", "run-in-vm.sh"), job, out],
-                          stdout=open(os.path.join(work, "vm.log"), "w"), stderr=subprocess.STDOUT,
-                          env=dict(os.environ, VM32_TIMEOUT=os.environ.get("VM32_TIMEOUT", "1500")))
-    # The 64-bit references are drawn while the emulated machine boots and runs.
+    limit = {}
     with virtual_display(wine_prefix=os.path.join(os.path.abspath(args.win64), "wineprefix")):
+        if "disc" in args.stages:
+            first_screen_points(args, job, ref)
+        vm = start_machine(args, work, job, out, limit)
+        # The other 64-bit references are drawn while the emulated machine boots and runs.
         render_reference(args, job, items, ref)
+    cpu = resource.getrusage(resource.RUSAGE_CHILDREN)
     vm_rc = vm.wait()
+    cpu_after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    print(f"vm32 emulated machine: {time.monotonic() - limit.get('started', t0):.0f} s wall, "
+          f"{cpu_after.ru_utime + cpu_after.ru_stime - cpu.ru_utime - cpu.ru_stime:.0f} s of the host's processors")
+    if limit.get("hit"):
+        print(f"the emulated machine was stopped at its limit of {limit['seconds']:.0f} s")
+    elif limit:
+        print(f"vm32 machine speed: job started {limit['ready']:.0f} s after the boot began "
+              f"(slowdown {limit['slowdown']:.2f} against an idle host; limit {limit['seconds']:.0f} s)")
     results = []
     if vm_rc not in (0, 1):
         print(f"the emulated machine ended with {vm_rc} (see {work}/vm.log)")

@@ -7,7 +7,9 @@ programs of the job folder over the checks that run_vm32.py prepared, each stage
   /job/render.json       [{"name", "vdx", "index"}]: screens to draw (--frames 1 3: at 0, 1000 and 2000 ms)
   /job/discs/            the discs they are on, and demo/ (the demo disc)
   /job/tests/            the test scripts, as in the repository
-  /job/stages            the stages to run, one a line (render, spline, startup, input, relay)"""
+  /job/stages            the stages to run, one a line (render, spline, startup, input, relay, disc)
+Every limit is scaled with the machine's measured speed (its boot and a fixed piece of work, against an idle
+host's): a busy host makes the emulated machine slower, not the checks wrong."""
 import json
 import os
 import re
@@ -30,6 +32,42 @@ def uptime():
 
 def windows(path):
     return "Z:" + path.replace("/", "\\")
+
+
+# An idle 2-core host: the job starts this many seconds after the kernel, and WORK takes this long.
+IDLE_BOOT_SECONDS = 30.0
+IDLE_WORK_SECONDS = 1.0
+# The bounds of the test scripts on an idle host's emulated machine (AUTORUN_TIME_SCALE), and the limit of a stage.
+BASE_TIME_SCALE = 4.0
+STAGE_SECONDS = 1500
+SPEED = {"slowdown": 1.0}
+
+
+def work_seconds():
+    """Seconds a fixed piece of Python work takes now."""
+    t0 = time.monotonic()
+    n = 0
+    for i in range(400000):
+        n += i * i % 7
+    return time.monotonic() - t0
+
+
+def measure_speed(boot=None):
+    """How many times slower than on an idle host the machine runs now (never less than 1, never less than
+    measured before: a load that came and went may come back); sets the test scripts' bound scale."""
+    ratios = [SPEED["slowdown"], work_seconds() / IDLE_WORK_SECONDS]
+    if boot is not None:
+        ratios.append(boot / IDLE_BOOT_SECONDS)
+    SPEED["slowdown"] = max(1.0, *ratios)
+    os.environ["AUTORUN_TIME_SCALE"] = f"{BASE_TIME_SCALE * SPEED['slowdown']:.2f}"
+    with open(os.path.join(OUT, "speed.txt"), "a") as f:
+        f.write(f"{uptime():.1f} slowdown {SPEED['slowdown']:.2f} ({', '.join(f'{r:.2f}' for r in ratios[1:])})\n")
+    return SPEED["slowdown"]
+
+
+def limit(seconds):
+    """A stage's limit in seconds on this machine."""
+    return seconds * SPEED["slowdown"]
 
 
 STAGE_LOG = threading.Lock()
@@ -63,7 +101,7 @@ def stage_render():
         out = os.path.join(OUT, "render", item["name"] + ".png")
         rc = run([WINE_RUN, os.path.join(JOB, "bin", "vdxrender.exe"), "--frames", "1", "3",
                   windows(os.path.join(JOB, "discs", item["vdx"])), str(item["index"]), windows(out)],
-                 "render.log", 300)
+                 "render.log", limit(300))
         failed += rc != 0
     return 1 if failed else 0
 
@@ -71,7 +109,7 @@ def stage_render():
 def stage_spline():
     with open(os.path.join(OUT, "spline32.txt"), "wb") as f:
         return subprocess.run([WINE_RUN, os.path.join(JOB, "bin", "spline_table.exe")], stdout=f,
-                              stderr=subprocess.DEVNULL, timeout=600).returncode
+                              stderr=subprocess.DEVNULL, timeout=limit(600)).returncode
 
 
 def stage_startup():
@@ -85,7 +123,7 @@ def stage_startup():
         cases = [arg for name in f.read().split() for arg in ("-k", name)]
     return run([sys.executable, os.path.join(JOB, "tests", "blackbox", "test_startup.py"),
                 "--exe", os.path.join(JOB, "bin", "Autorun.exe"), "--vdxpack", vdxpack, "--build", "/tmp/startup",
-                "--wine-run", WINE_RUN, *cases], "startup.log", 1500)
+                "--wine-run", WINE_RUN, *cases], "startup.log", limit(STAGE_SECONDS))
 
 
 def stage_input():
@@ -94,7 +132,7 @@ def stage_input():
     env = dict(os.environ, AUTORUN_VDXPACK=os.path.join(JOB, "vdxpack"))
     return run([sys.executable, os.path.join(JOB, "tests", "scenarios", "run_input.py"), "--tools",
                 os.path.join(JOB, "bin"), "--exe", os.path.join(JOB, "bin", "Autorun.exe"), "--wine-run", WINE_RUN,
-                "--prefix", PREFIX, "--work", "/tmp/input", *cases], "input.log", 1500, env=env)
+                "--prefix", PREFIX, "--work", "/tmp/input", *cases], "input.log", limit(STAGE_SECONDS), env=env)
 
 
 def image_layout(exe):
@@ -152,10 +190,66 @@ def player_calls(trace, exe):
     return calls, others, (low, high, len(players))
 
 
+# Where each allocating call of the player holds its size: {function: (argument index, or a function of the
+# arguments)}. A bitmap's pixels are counted at the display's 4 bytes a pixel.
+ALLOCATING = {
+    "malloc": 0, "_malloc_dbg": 0, "calloc": lambda a: a[0] * a[1], "realloc": 1, "_aligned_malloc": 0,
+    "HeapAlloc": 2, "HeapReAlloc": 3, "GlobalAlloc": 1, "GlobalReAlloc": 1, "LocalAlloc": 1, "LocalReAlloc": 1,
+    "VirtualAlloc": 1, "CreateCompatibleBitmap": lambda a: a[1] * a[2] * 4,
+    "CreateBitmap": lambda a: a[0] * a[1] * max(a[2], 1) * a[3] // 8,
+}
+
+
+def player_allocations(trace, exe, screens):
+    """{screen: (largest size, function)} of the player's own allocating calls in a +pid,+relay trace, each
+    counted on the screen whose window the player made last (CreateWindowEx with the screen's name)."""
+    low, high, entry = image_layout(exe)
+    players, current, largest = set(), "(before the first screen)", {}
+    names = {f'"{n}"'.encode(): n for n in screens}
+    with open(trace, "rb") as f:
+        for line in f:
+            m = TRACE_LINE.match(line)
+            if not m:
+                continue
+            rest = m.group(2)
+            if rest.startswith(b"Starting thread proc "):
+                try:
+                    if int(rest.split()[3], 16) == entry:
+                        players.add(m.group(1))
+                except (IndexError, ValueError):
+                    pass
+                continue
+            if m.group(1) not in players or not rest.startswith(b"Call "):
+                continue
+            r = rest.rfind(b" ret=")
+            try:
+                if not low <= int(rest[r + 5:].strip(), 16) < high:
+                    continue
+            except ValueError:
+                continue
+            name = rest[5:rest.find(b"(")].decode("ascii", "replace").split(".")[-1]
+            if name.startswith("CreateWindowEx"):
+                for quoted, screen in names.items():
+                    if quoted in rest:
+                        current = screen
+                continue
+            where = ALLOCATING.get(name)
+            if where is None:
+                continue
+            try:
+                args = [int(a.strip().split()[0], 16) for a in rest[rest.find(b"(") + 1:r].rstrip(b")").split(b",")]
+                size = where(args) if callable(where) else args[where]
+            except (ValueError, IndexError):
+                continue
+            if size > largest.get(current, (0, ""))[0]:
+                largest[current] = (size, name)
+    return largest
+
+
 def stage_relay():
     """The demo's tour under Windows 95 with every call the player makes into the system traced."""
     subprocess.run([WINE_RUN, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayFromInclude", "/d",
-                    "autorun.exe", "/f"], capture_output=True, timeout=120)
+                    "autorun.exe", "/f"], capture_output=True, timeout=limit(120))
     disc = os.path.join(JOB, "discs", "demo")
     script = os.path.join("/tmp", "tour95.txt")
     with open(os.path.join(JOB, "demo", "tour.txt")) as f, open(script, "w") as g:
@@ -164,7 +258,7 @@ def stage_relay():
               os.path.join(disc, "Autorun.exe"), "--disc", disc, "--project", "DEMO.VDX", "--json",
               os.path.join(JOB, "demo", "demo.json"), "--script", script, "--prefix", PREFIX, "--wine-run", WINE_RUN,
               "--shots", os.path.join(OUT, "tour"), "--keep-trace", os.path.join("/tmp", "relay.log")],
-             "relay-tour.log", 1500)
+             "relay-tour.log", limit(STAGE_SECONDS))
     # Only the calls the player itself makes, one line each with their count: the whole trace holds every
     # program's calls with every argument and return value.
     calls, others, (low, high, processes) = player_calls("/tmp/relay.log", os.path.join(disc, "Autorun.exe")) \
@@ -174,16 +268,34 @@ def stage_relay():
                 f"and modules left out\n")
         for name, n in sorted(calls.items()):
             f.write(f"{name} {n}\n")
+    # A figure, not a check: a trace it cannot read leaves the stage's verdict alone.
+    try:
+        with open(os.path.join(JOB, "demo", "demo.json")) as f:
+            screens = [s.get("m_strName", "") for s in json.load(f).get("m_listScreens", [])]
+        largest = player_allocations("/tmp/relay.log", os.path.join(disc, "Autorun.exe"), screens)
+        with open(os.path.join(OUT, "relay-allocations.json"), "w") as f:
+            json.dump(largest, f, indent=1)
+    except (OSError, ValueError) as e:
+        with open(os.path.join(OUT, "relay-tour.log"), "a") as f:
+            f.write(f"(no allocation figures: {e})\n")
     return rc
 
 
+def stage_disc():
+    """The demo disc's image in the machine's CD-ROM drives: started from D:\\ as Windows starts a disc
+    (tests/vm32/disc_start.py)."""
+    return run([sys.executable, os.path.join(JOB, "tests", "vm32", "disc_start.py")], "disc.log",
+               limit(STAGE_SECONDS))
+
+
 STAGES = {"render": stage_render, "spline": stage_spline, "startup": stage_startup, "input": stage_input,
-          "relay": stage_relay}
+          "relay": stage_relay, "disc": stage_disc}
 
 
 def main():
     # Every Wine program of the job in the machine's ready prefix (tests/wine-run.sh would otherwise make one
     # beside the program, minutes of work under emulation).
+    measure_speed(boot=uptime())
     os.environ["AUTORUN_WINEPREFIX"] = os.environ["WINEPREFIX"] = PREFIX
     for marker in (".autorun-ready", ".autorun-unmanaged"):
         open(os.path.join(PREFIX, marker), "a").close()
@@ -212,6 +324,7 @@ def run_stages(names):
     """Runs the stages one after the other; their exit codes."""
     codes = []
     for name in names:
+        measure_speed()
         started = uptime()
         try:
             rc = STAGES[name]()

@@ -1,0 +1,389 @@
+#!/usr/bin/env python3
+"""Runs inside the emulated 32-bit machine (vm_job.py's "disc" stage): the demo disc's image, made by vdxdisc, is
+in two IDE CD-ROM drives (scripts/vm32/run-in-vm.sh VM32_CDROM: sr0 read at a 4x drive's 600 KB/s, sr1 at full
+speed), and the player is started from it as Windows starts a disc: Wine's drive D: is a CD-ROM drive on the
+mounted disc, the program is the open= command of the disc's Autorun.inf, D:\\ is the current folder, and there is
+no command line.
+
+  - first screen: from each drive, with the machine's caches dropped, the time until the first screen shows its
+    pixels (/job/first-screen.json: points vdxrender draws alike at every time) and the bytes read from the
+    drive until then;
+  - tour: the demo's tour from D:\\Autorun.exe, every action on one click (the next screen shows with no other
+    click), the top-level windows listed after each action (no window but the screen's), and the player's peak
+    resident memory on each screen, against a minimal window's in the same boot;
+  - input: the real-input scenarios from D:\\Autorun.exe of their own disc (a CD-ROM drive D: on its folder).
+Writes /out/disc.json (figures and findings) and /out/disc.log; exit code 1 when a check failed."""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+JOB = "/job"
+OUT = "/out"
+sys.path.insert(0, os.path.join(JOB, "tests", "scenarios"))
+import run_input  # noqa: E402
+from run_input import Failure, Project, Session, Wine, run_wine  # noqa: E402
+from run_scenarios import virtual_display, windows_path  # noqa: E402
+
+WINE_RUN = os.path.join(JOB, "tests", "wine-run.sh")
+PREFIX = os.environ.get("WINEPREFIX", "/root/.wine")
+DRIVES = {"sr0": "/media/cd4x", "sr1": "/media/cd"}  # the throttled drive and the full-speed one
+SCALE = run_input.TIME_SCALE
+
+
+def log(text):
+    print(text, flush=True)
+
+
+def sh(*cmd, check=True):
+    return subprocess.run(cmd, check=check, capture_output=True, text=True)
+
+
+def sectors_read(dev):
+    """Sectors (512 bytes) read from the block device since the boot (/sys/block/DEV/stat, third field)."""
+    with open(f"/sys/block/{dev}/stat") as f:
+        return int(f.read().split()[2])
+
+
+def drop_caches():
+    os.sync()
+    with open("/proc/sys/vm/drop_caches", "w") as f:
+        f.write("3\n")
+
+
+def mount_drives():
+    for module in ("ata_piix", "sr_mod", "isofs"):
+        sh("modprobe", "-q", module, check=False)
+    deadline = time.monotonic() + 60
+    while not all(os.path.exists(f"/dev/{d}") for d in DRIVES):
+        if time.monotonic() > deadline:
+            raise Failure("no CD-ROM drives sr0 and sr1 (is VM32_CDROM set?)")
+        time.sleep(0.2)
+    for dev, point in DRIVES.items():
+        os.makedirs(point, exist_ok=True)
+        # Joliet names, as Windows reads the disc (Rock Ridge, if any, ignored).
+        sh("mount", "-t", "iso9660", "-o", "ro,norock", f"/dev/{dev}", point)
+
+
+def autorun_command(root):
+    """The open= command of the disc's Autorun.inf as the shell runs it: [program on D:, arguments...]."""
+    names = {n.lower(): n for n in os.listdir(root)}
+    with open(os.path.join(root, names["autorun.inf"]), encoding="latin-1") as f:
+        text = f.read()
+    section = ""
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("["):
+            section = line.strip("[]").strip().lower()
+        elif section == "autorun" and line.lower().startswith("open="):
+            value = line[5:].strip()
+            if value.startswith('"'):
+                program, _, rest = value[1:].partition('"')
+            else:
+                program, _, rest = value.partition(" ")
+            return ["D:\\" + program.replace("/", "\\"), *rest.split()]
+    raise Failure("the disc's Autorun.inf has no open= command")
+
+
+def map_drive_d(target, device=None):
+    """Wine's D: on `target` (its dosdevices link; d:: the raw device, which Wine reads a CD's label from)."""
+    dosdevices = os.path.join(PREFIX, "dosdevices")
+    for name, to in (("d:", target), ("d::", device)):
+        link = os.path.join(dosdevices, name)
+        if os.path.lexists(link):
+            os.remove(link)
+        if to:
+            os.symlink(to, link)
+
+
+def declare_cdrom(wine_env):
+    """D: is a CD-ROM drive: Wine's mount manager reads this when it starts (with the Wine server)."""
+    reg = os.path.join(tempfile.mkdtemp(), "drives.reg")
+    with open(reg, "w") as f:
+        f.write('REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"d:"="cdrom"\n')
+    run_wine([WINE_RUN, "regedit", "/S", windows_path(reg)], wine_env, timeout=300 * SCALE)
+    subprocess.run(["wineserver", "-k"], env=wine_env, capture_output=True, timeout=120)
+    subprocess.run(["wineserver", "-w"], env=wine_env, capture_output=True, timeout=120)
+
+
+def top_level_windows():
+    """Captions of the viewable top-level windows of the display (each once, sorted)."""
+    tree = sh("xwininfo", "-root", "-children", check=False).stdout
+    names = set()
+    for wid, name in re.findall(r'^\s+(0x[0-9a-f]+) "([^"]*)"', tree, re.M):
+        if "IsViewable" in sh("xwininfo", "-id", wid, check=False).stdout:
+            names.add(name)
+    return sorted(names)
+
+
+class Memory(threading.Thread):
+    """Peak resident size (VmHWM) of the process named `comm`, and the largest resident size seen while each
+    screen showed (`screen` is set by the tour)."""
+
+    def __init__(self, comm):
+        super().__init__(daemon=True)
+        self.comm, self.screen, self.peak_kb, self.by_screen, self.done = comm, None, 0, {}, False
+
+    def pid(self):
+        for p in os.listdir("/proc"):
+            if p.isdigit():
+                try:
+                    with open(f"/proc/{p}/comm") as f:
+                        if f.read().strip() == self.comm:
+                            return p
+                except OSError:
+                    pass
+        return None
+
+    def run(self):
+        pid = None
+        while not self.done:
+            pid = pid or self.pid()
+            if pid:
+                try:
+                    with open(f"/proc/{pid}/status") as f:
+                        fields = dict(line.split(":", 1) for line in f if ":" in line)
+                    hwm, rss = int(fields["VmHWM"].split()[0]), int(fields["VmRSS"].split()[0])
+                    self.peak_kb = max(self.peak_kb, hwm)
+                    if self.screen:
+                        self.by_screen[self.screen] = max(self.by_screen.get(self.screen, 0), rss)
+                except (OSError, KeyError, ValueError):
+                    pid = None
+            time.sleep(0.25)
+
+
+def shows_pixels(session, points, tolerance=8):
+    try:
+        w, h, data = session.screenshot()
+    except (Failure, subprocess.SubprocessError, ValueError, IndexError):
+        return False
+    for (x, y), want in points:
+        if x >= w or y >= h:
+            return False
+        got = data[(y * w + x) * 3:(y * w + x) * 3 + 3]
+        if len(got) < 3 or max(abs(a - b) for a, b in zip(got, want)) > tolerance:
+            return False
+    return True
+
+
+def first_screen(wine, project, dev, name, points, command):
+    """Starts the player from the drive `dev` with the caches dropped: seconds until the first screen shows its
+    pixels, and the bytes read from the drive until then."""
+    point = DRIVES[dev]
+    map_drive_d(point, f"/dev/{dev}")
+    session = Session(wine, None, point, "DEMO.VDX", project, from_inf=True, command=command)
+    try:
+        drop_caches()
+        before = sectors_read(dev)
+        t0 = time.monotonic()
+        session.start()
+        session.wait_screen(name, 120 * SCALE)
+        deadline = t0 + 120 * SCALE
+        while not shows_pixels(session, points):
+            if time.monotonic() > deadline:
+                raise Failure(f"the first screen from {dev} showed but not its pixels")
+            time.sleep(0.1)
+        seconds = time.monotonic() - t0
+        read = (sectors_read(dev) - before) * 512
+        session.screenshot()
+        sh("import", "-window", "root", os.path.join(OUT, f"disc-first-screen-{dev}.png"), check=False)
+        return {"seconds": round(seconds, 2), "bytes_read": read}
+    finally:
+        session.close()
+
+
+class StrictTour(Session):
+    """The demo's tour where every click must lead on at once: a screen that does not show fails (the plain tour
+    starts the player at it instead), and after each screen change the top-level windows are listed."""
+
+    def __init__(self, *args, memory=None, **kw):
+        super().__init__(*args, **kw)
+        self.memory, self.windows, self.problems, self.last_action = memory, [], [], "start"
+
+    def step(self, line):
+        words = line.split()
+        cmd = words[0]
+        if cmd == "screen":
+            name = " ".join(words[1:])
+            self.wait_screen(name, 60 * SCALE)
+            if self.memory:
+                self.memory.screen = name
+            time.sleep(1.0)  # a closing screen's fade, a pop-up's end
+            shown = top_level_windows()
+            self.windows.append({"after": self.last_action, "screen": name, "windows": shown})
+            log(f"  after {self.last_action}: screen {name}; top-level windows {shown}")
+            if shown != [name]:
+                self.problems.append(f"after {self.last_action}: top-level windows {shown}, expected only {name!r}")
+            return
+        if cmd == "mark":
+            return  # the tour's marks only report (run_input.py's tour prints them)
+        if cmd in ("click", "key", "start"):
+            self.last_action = line
+        super().step(line)
+
+
+def tour(wine, project, command, memory):
+    session = StrictTour(wine, None, DRIVES["sr1"], "DEMO.VDX", project, shots=tempfile.mkdtemp(),
+                         from_inf=True, command=command, memory=memory)
+    session.verbose = True
+    map_drive_d(DRIVES["sr1"], "/dev/sr1")
+    try:
+        with open(os.path.join(JOB, "demo", "tour.txt")) as f:
+            session.run_script(f.read().splitlines())
+        deadline = time.monotonic() + 60 * SCALE
+        while session.proc.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.2)
+        if session.proc.poll() is None:
+            session.problems.append("the player still runs after Quit")
+        time.sleep(1.0)
+        left = top_level_windows()
+        if left:
+            session.problems.append(f"windows left after Quit: {left}")
+        return session.windows, session.problems
+    finally:
+        session.close()
+
+
+def minimal_window_peak(wine):
+    """VmHWM of the smallest program that opens a window, in the same machine and Wine."""
+    exe = os.path.join(JOB, "bin", "mini.exe")
+    if not os.path.exists(exe):
+        return None
+    memory = Memory("mini.exe")
+    memory.start()
+    proc = subprocess.Popen([WINE_RUN, exe], env=wine.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 120 * SCALE
+        while "bench" not in top_level_windows() and time.monotonic() < deadline:
+            time.sleep(0.3)
+        time.sleep(2)
+        return memory.peak_kb
+    finally:
+        memory.done = True
+        run_wine([WINE_RUN, "taskkill", "/f", "/im", "mini.exe"], wine.env, check=False)
+        try:
+            proc.wait(60 * SCALE)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+
+
+def input_cases(wine, results):
+    """The real-input scenarios, each from D:\\Autorun.exe of its own disc (Autorun.inf names its project)."""
+    with open(os.path.join(JOB, "input-cases.txt")) as f:
+        cases = f.read().split()
+    here = os.path.join(JOB, "tests", "scenarios")
+    work = tempfile.mkdtemp(prefix="discinput")
+
+    def make(cmd):
+        subprocess.run(cmd, check=True, capture_output=True, timeout=300 * SCALE)
+    for name in cases:
+        t0 = time.monotonic()
+        try:
+            input_case(wine, os.path.join(here, name), work, make)
+            problem = None
+        except (Failure, RuntimeError, ValueError, OSError, subprocess.SubprocessError) as e:
+            problem = str(e)
+        log(f"{'ok  ' if not problem else 'FAIL'} {name} from D:\\ ({time.monotonic() - t0:.1f}s)"
+            + (f": {problem}" if problem else ""))
+        results[f"input {name}"] = problem or "ok"
+
+
+def input_case(wine, folder, work, make):
+    here = os.path.dirname(folder)
+    disc = tempfile.mkdtemp(prefix=os.path.basename(folder).replace("-", "_") + "_", dir=work)
+    for sub in run_input.MEDIA_DIRS:
+        if os.path.isdir(os.path.join(folder, sub)):
+            shutil.copytree(os.path.join(folder, sub), os.path.join(disc, sub))
+    make([sys.executable, os.path.join(here, "input_media.py"), disc])
+    if os.path.exists(os.path.join(folder, "media.py")):
+        make([sys.executable, os.path.join(folder, "media.py"), disc])
+    make([WINE_RUN, os.path.join(JOB, "bin", "vdxpack.exe"), windows_path(os.path.join(folder, "project.json")),
+          "-o", windows_path(os.path.join(disc, "project.VDX"))])
+    shutil.copy(os.path.join(JOB, "bin", "Autorun.exe"), os.path.join(disc, "Autorun.exe"))
+    with open(os.path.join(disc, "Autorun.inf"), "w", newline="\r\n") as f:
+        f.write("[autorun]\nopen=Autorun.exe\nProject=project\n")
+    with open(os.path.join(folder, "expect.json")) as f:
+        expect = json.load(f)
+    with open(os.path.join(folder, "input.txt")) as f:
+        lines = f.read().splitlines()
+    map_drive_d(disc)
+    wine.reset_settings()
+    session = Session(wine, None, disc, "project.VDX", Project(os.path.join(folder, "project.json"), disc),
+                      expect, from_inf=True, command=autorun_command(disc))
+    try:
+        session.run_script(lines)
+    finally:
+        session.close()
+
+
+def main():
+    results = {"checks": {}}
+    try:
+        run_all(results)
+    except Exception as e:  # the figures and verdicts so far are kept, the fault is one more finding
+        results["checks"]["disc stage"] = f"{type(e).__name__}: {e}"
+        log(f"FAIL disc stage: {type(e).__name__}: {e}")
+    with open(os.path.join(OUT, "disc.json"), "w") as f:
+        json.dump(results, f, indent=1)
+    return 0 if all(v == "ok" for v in results["checks"].values()) else 1
+
+
+def run_all(results):
+    checks = results["checks"]
+    mount_drives()
+    log(f"the disc in {', '.join(f'/dev/{d} at {p}' for d, p in DRIVES.items())}: {sorted(os.listdir(DRIVES['sr1']))}")
+    command = autorun_command(DRIVES["sr1"])
+    results["command"] = command
+    demo_json = os.path.join(JOB, "demo", "demo.json")
+    project = Project(demo_json, DRIVES["sr1"])
+    # Points of the first screen that hold their colour at 0, 1000 and 2000 ms, as vdxrender draws them.
+    with open(os.path.join(JOB, "first-screen.json")) as f:
+        points = [((x, y), (r, g, b)) for x, y, r, g, b in json.load(f)["points"]]
+    env = dict(os.environ, WINEPREFIX=PREFIX, AUTORUN_WINEPREFIX=PREFIX, WINEDEBUG="-all")
+    map_drive_d(DRIVES["sr1"], "/dev/sr1")
+    declare_cdrom(env)
+    log("Wine's D: is a CD-ROM drive")
+    with virtual_display(own=True):
+        wine = Wine(WINE_RUN, PREFIX, None)
+        try:
+            drive_type = subprocess.run(
+                [WINE_RUN, "cmd", "/c", "vol", "D:"], capture_output=True, text=True, env=env, timeout=300 * SCALE)
+            results["vol_d"] = drive_type.stdout.strip().splitlines()[:2]
+            log(f"vol D: {results['vol_d']}")
+            starts = {}
+            for dev in ("sr0", "sr1"):
+                try:
+                    starts[dev] = first_screen(wine, project, dev, project.names[0], points, command)
+                    log(f"first screen from {dev} ({'600 KB/s' if dev == 'sr0' else 'full speed'}): "
+                        f"{starts[dev]['seconds']:.1f} s, {starts[dev]['bytes_read']} bytes read")
+                    checks[f"first screen from {dev}"] = "ok"
+                except (Failure, subprocess.SubprocessError, OSError) as e:
+                    checks[f"first screen from {dev}"] = str(e)
+                    log(f"FAIL first screen from {dev}: {e}")
+            results["first_screen"] = starts
+            memory = Memory("Autorun.exe")
+            memory.start()
+            try:
+                windows, problems = tour(wine, project, command, memory)
+                checks["tour from D:"] = "; ".join(problems) or "ok"
+                results["tour_windows"] = windows
+            except (Failure, subprocess.SubprocessError, OSError) as e:
+                checks["tour from D:"] = str(e)
+            finally:
+                memory.done = True
+            results["memory_kb"] = {"player_peak": memory.peak_kb, "player_by_screen": memory.by_screen,
+                                    "minimal_window_peak": minimal_window_peak(wine)}
+            log(f"memory: {results['memory_kb']}")
+            input_cases(wine, checks)
+        finally:
+            wine.close()
+            map_drive_d(None)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
