@@ -9,6 +9,11 @@ set(AUTORUN_DEPS_ROOT "$ENV{HOME}/.cache/autorun-deps" CACHE PATH "Static Window
 if(DEFINED ENV{AUTORUN_DEPS})
   set(AUTORUN_DEPS_ROOT "$ENV{AUTORUN_DEPS}" CACHE PATH "" FORCE)
 endif()
+# The toolchain's runtime rebuilt for the 486 (scripts/build-i486-runtime.sh; cmake/Warnings.cmake uses it).
+set(AUTORUN_I486_RUNTIME "${AUTORUN_DEPS_ROOT}/i486-runtime")
+if(NOT EXISTS "${AUTORUN_I486_RUNTIME}/.recipe")
+  message(FATAL_ERROR "${AUTORUN_I486_RUNTIME} is missing: run scripts/build-i486-runtime.sh")
+endif()
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 "${AUTORUN_DEPS_ROOT}/i686")
 set(CMAKE_PREFIX_PATH "${AUTORUN_DEPS_ROOT}/i686")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -5,13 +5,15 @@
 #   linux32 portable core tests built -m32 and run under qemu-i386 (32-bit size_t arithmetic)
 #   win64   the player and the Win32 tests, run under Wine (in an Xvfb display when none is set:
 #           scripts/lib/with-display.sh)
-#   win32   the 32-bit player and tools: import audit, then run in an emulated 32-bit machine (tests/vm32/)
+#   win32   the 32-bit player and tools: import audit, 486 instruction check, then run in an emulated 32-bit
+#           machine (tests/vm32/)
 #   fuzz    libFuzzer targets (clang), each run briefly
 # Order: the three trees the Windows suites need are built first; then the Windows suites run under Wine while
 # the stages that only need the processors (native tests, tsan, linux32, the import audit, fuzz) run beside them
 # at the lowest priority; the real-input suite runs last, alone; then the emulated machine.
 # The emulated machine's image (scripts/vm32/build-image.sh, cached under the deps cache and rebuilt only when its
-# recipe changes) is built in the background while the other stages run.
+# recipe changes) is built in the background while the other stages run, and so is the toolchain runtime for the
+# 486 (scripts/build-i486-runtime.sh, cached likewise), which the 32-bit tree waits for.
 # Environment: FUZZ_SECONDS (default 10 per target), JOBS (default: all cores), AUTORUN_VM32=0 skips the
 # emulated machine (it is then counted as failed).
 set -euo pipefail
@@ -34,6 +36,11 @@ mkdir -p build
 image_log=$ROOT/build/vm32-image.log
 bash scripts/vm32/build-image.sh >"$image_log" 2>&1 &
 image_pid=$!
+# The toolchain runtime rebuilt for the 486 (cached like the image; the 32-bit tree links it): mostly compiling,
+# beside the first builds.
+runtime_log=$ROOT/build/i486-runtime.log
+bash scripts/build-i486-runtime.sh >"$runtime_log" 2>&1 &
+runtime_pid=$!
 
 # Each stage's time, printed at the end.
 stage_times=()
@@ -71,6 +78,10 @@ stage "win64 build"
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 cmake --build build/win64 -j "$JOBS"
 stage "win32 build"
+if ! wait "$runtime_pid"; then
+  echo "the 486 runtime could not be built:"; tail -n 40 "$runtime_log"; exit 1
+fi
+tail -n 1 "$runtime_log"
 # Before the Windows tests: the tutorial puts the 32-bit player on its disc, as vdxdisc does by default.
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
 cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table
@@ -105,6 +116,16 @@ rm -f "$side_result"
   for check in "95 build/win32/bin/Autorun.exe" "xp64 build/win32/bin/vdxrender.exe"; do
     set -- $check
     if "${audit[@]}" --oldest "$1" "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+  done
+  stage "win32 instruction check (486)"
+  # The built player and, when there is one, the released one (its names from its .debug file, its libraries
+  # from the release tree's link map).
+  for exe in build/win32/bin/Autorun.exe release/*/win32/Autorun.exe; do
+    [ -f "$exe" ] || continue
+    map=()
+    case $exe in release/*) [ -f build/release-win32/bin/Autorun.map ] && map=(--map build/release-win32/bin/Autorun.map) ;; esac
+    if python3 tests/blackbox/check_i486.py --objdump i686-w64-mingw32-objdump --nm i686-w64-mingw32-nm \
+         "${map[@]}" "$exe"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
   done
   # The routed import slots run inside the runtime's start-up: kernel32 and the stack only.
   if python3 tests/blackbox/check_routed_imports.py --nm i686-w64-mingw32-nm \
