@@ -103,7 +103,7 @@ def link_map(path):
                 pending = None
                 start, size = int(m.group(2), 16), int(m.group(3), 16)
                 if size and start and not section.startswith(("*", "LOAD")):
-                    table.append((start, start + size, source_name(m.group(4))))
+                    table.append((start, start + size, source_name(m.group(4)), section))
                 continue
             # A long section name stands alone; its address, size and file are on the next line.
             m = re.match(r"^ (\.\S+)$", line)
@@ -129,8 +129,13 @@ def library_of(source):
 
 
 def lookup(table, address):
-    i = bisect.bisect_right(table, (address, chr(0x10FFFF))) - 1
+    """The last entry of TABLE (sorted by its first element, an address) that starts at or before ADDRESS."""
+    i = bisect.bisect_right(table, address, key=lambda entry: entry[0]) - 1
     return table[i] if i >= 0 else None
+
+
+def is_code(section):
+    return section.startswith((".text", ".init", ".fini"))
 
 
 def check(args, exe):
@@ -139,6 +144,18 @@ def check(args, exe):
     names = symbols(args.nm, symbol_file)
     map_path = args.map or os.path.splitext(exe)[0] + ".map"
     sections = link_map(map_path) if os.path.exists(map_path) else []
+    # The linker puts data into the code section after the code: the constructor and destructor lists, from
+    # __CTOR_LIST__ on, and the exception tables. objdump reads them as instructions; they never run.
+    data_from = min((a for a, n in names if n in ("__CTOR_LIST__", "___CTOR_LIST__")), default=None)
+    kept = []
+    for address, text, reason in found:
+        if data_from is not None and address >= data_from:
+            continue
+        section = lookup(sections, address) if sections else None
+        if section and address < section[1] and not is_code(section[3]):
+            continue
+        kept.append((address, text, reason))
+    found = kept
     if not found:
         print(f"{exe}: no instruction beyond the 486")
         return True
