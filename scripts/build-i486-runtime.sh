@@ -57,7 +57,7 @@ if [ ! -f "$GCC_SRC/.unpacked" ]; then
   log "unpacking $(basename "$GCC_TAR")"
   rm -rf "$GCC_SRC" "$SRC_DIR/gcc-unpack"; mkdir -p "$SRC_DIR/gcc-unpack"
   # The target libraries need only the C and C++ parts of the tree.
-  tar xf "$GCC_TAR" -C "$SRC_DIR/gcc-unpack" --exclude='*/testsuite' --exclude='*/libgo' --exclude='*/libphobos' \
+  tar xf "$GCC_TAR" -C "$SRC_DIR/gcc-unpack" --exclude='*/gcc/testsuite' --exclude='*/libgo' --exclude='*/libphobos' \
       --exclude='*/gcc/ada' --exclude='*/libgfortran' --exclude='*/libsanitizer' --exclude='*/gcc/go' \
       --exclude='*/gcc/d' --exclude='*/libada' --exclude='*/gcc/po' --exclude='*/gcc/m2'
   mv "$SRC_DIR"/gcc-unpack/gcc-* "$GCC_SRC"; rmdir "$SRC_DIR/gcc-unpack"
@@ -101,7 +101,7 @@ libgcc() {
     "$GCC_SRC/configure" "${DEBIAN_CONFIG[@]}" --host=x86_64-linux-gnu --target=$HOST --prefix=/usr \
       --enable-languages=c,c++ --enable-shared --enable-static --with-as=/usr/bin/$HOST-as \
       --with-ld=/usr/bin/$HOST-ld --disable-bootstrap --disable-lto --disable-plugin
-    make configure-gcc
+    make configure-gcc all-build-libiberty
     make -C gcc -j"$JOBS" -o xgcc -o specs tconfig.h tm.h options.h insn-constants.h insn-flags.h insn-modes.h \
       gcov-iov.h libgcc.mvars
   ) >"$B/gcc-headers.log" 2>&1 || return 1

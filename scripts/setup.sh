@@ -148,13 +148,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_C_FLAGS_INIT "$arch_flags")
 set(CMAKE_CXX_FLAGS_INIT "$arch_flags")
 TC
-  # Decoding only, where a library's configuration allows it (the 32-bit player's size): no PNG writer, no
-  # arithmetic-coding JPEG encoder, no PixarLog or LogLuv TIFF codec (the players refuse those compressions
-  # whatever the library: render/TiffDecoder.cpp).
-  png_extra=() jpeg_extra=() tiff_extra=(-Dpixarlog=ON)
+  # Decoding only, where a library's configuration allows it (the 32-bit player's size): no arithmetic-coding
+  # JPEG encoder, no PixarLog or LogLuv TIFF codec (the players refuse those compressions whatever the library:
+  # render/TiffDecoder.cpp). libpng keeps its writer, which the 32-bit vdxrender uses: the player never links
+  # it (a static library's unused members stay out).
+  jpeg_extra=() tiff_extra=(-Dpixarlog=ON)
   if [ "$arch" = i686 ]; then
-    printf 'option WRITE off\n' >"$bdir/read-only.dfa"
-    png_extra=(-DDFA_XTRA="$bdir/read-only.dfa")
     jpeg_extra=(-DWITH_ARITH_ENC=OFF)
     tiff_extra=(-Dpixarlog=OFF -Dlogluv=OFF)
   fi
@@ -164,7 +163,7 @@ TC
 
   log "$arch: libpng"
   cmake -S "$PNG_SRC" -B "$bdir/png" "${common[@]}" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF \
-        -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF -DSKIP_INSTALL_PROGRAMS=ON "${png_extra[@]}" >"$bdir/png.log" 2>&1
+        -DPNG_EXECUTABLES=OFF -DPNG_TOOLS=OFF -DSKIP_INSTALL_PROGRAMS=ON >"$bdir/png.log" 2>&1
   cmake --build "$bdir/png" -j"$JOBS" >>"$bdir/png.log" 2>&1 && cmake --install "$bdir/png" >>"$bdir/png.log" 2>&1
 
   log "$arch: libjpeg-turbo"
