@@ -78,12 +78,17 @@ stage "win64 build"
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 cmake --build build/win64 -j "$JOBS"
 stage "win32 build"
-if ! wait "$runtime_pid"; then
-  echo "the 486 runtime could not be built:"; tail -n 40 "$runtime_log"; exit 1
+if wait "$runtime_pid"; then
+  tail -n 1 "$runtime_log"
+else
+  # The tree then links the toolchain's own runtime: everything runs, the 486 check fails.
+  echo "the 486 runtime could not be built:"; tail -n 40 "$runtime_log"; failed=$((failed + 1))
 fi
-tail -n 1 "$runtime_log"
 # Before the Windows tests: the tutorial puts the 32-bit player on its disc, as vdxdisc does by default.
-configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
+# The runtime's recipe among the arguments: a tree made with another runtime, or without one, is made afresh.
+runtime_recipe=$(cat "${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}/i486-runtime/.recipe" 2>/dev/null || echo none)
+configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF \
+  -DAUTORUN_I486_RUNTIME_RECIPE="$runtime_recipe"
 cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table
 
 # The stages that only need the processors run beside the Windows suites, which mostly wait for Wine and the
