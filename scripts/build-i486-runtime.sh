@@ -103,7 +103,7 @@ libgcc() {
       --with-ld=/usr/bin/$HOST-ld --disable-bootstrap --disable-lto --disable-plugin
     make configure-gcc all-build-libiberty
     make -C gcc -j"$JOBS" -o xgcc -o specs tconfig.h tm.h options.h insn-constants.h insn-flags.h insn-modes.h \
-      gcov-iov.h libgcc.mvars
+      libgcc.mvars
   ) >"$B/gcc-headers.log" 2>&1 || return 1
   mkdir -p "$B/$HOST/libgcc" && cd "$B/$HOST/libgcc" &&
   "$GCC_SRC/libgcc/configure" "${DEBIAN_CONFIG[@]}" --host=$HOST --target=$HOST --prefix=/usr \
