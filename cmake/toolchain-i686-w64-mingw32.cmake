@@ -18,7 +18,8 @@ if(NOT EXISTS "${AUTORUN_I486_RUNTIME}/.recipe")
 endif()
 # scripts/test.sh names the runtime's recipe, so that a tree made with another one is made afresh.
 set(AUTORUN_I486_RUNTIME_RECIPE "" CACHE STRING "The recipe stamp of the 486 runtime this tree was made with")
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 "${AUTORUN_DEPS_ROOT}/i686")
+# The deps cache first: its zlib is built for the 486, the mingw package's is not.
+set(CMAKE_FIND_ROOT_PATH "${AUTORUN_DEPS_ROOT}/i686" /usr/i686-w64-mingw32)
 set(CMAKE_PREFIX_PATH "${AUTORUN_DEPS_ROOT}/i686")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
