@@ -30,5 +30,14 @@ if(WIN32)
       message(FATAL_ERROR "mingw-w64's CRT_fp8.o not found")
     endif()
     add_link_options(${AUTORUN_CRT_FP8})
+    # The player runs on a 486: our code for it, and the toolchain's runtime rebuilt for it (Debian's libgcc,
+    # libstdc++ and CRT are Pentium Pro code: cmov, fcomi), found before the compiler's own (-B: start-up
+    # objects and libraries), with the libstdc++ headers of that build.
+    add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-march=i486;-mtune=generic>")
+    if(AUTORUN_I486_RUNTIME)
+      set(_rt "${AUTORUN_I486_RUNTIME}")
+      add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-nostdinc++;-isystem${_rt}/include/c++/i686-w64-mingw32;-isystem${_rt}/include/c++;-isystem${_rt}/include/c++/backward>")
+      add_link_options("-B${_rt}/lib/")
+    endif()
   endif()
 endif()

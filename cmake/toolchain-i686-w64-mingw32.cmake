@@ -9,7 +9,17 @@ set(AUTORUN_DEPS_ROOT "$ENV{HOME}/.cache/autorun-deps" CACHE PATH "Static Window
 if(DEFINED ENV{AUTORUN_DEPS})
   set(AUTORUN_DEPS_ROOT "$ENV{AUTORUN_DEPS}" CACHE PATH "" FORCE)
 endif()
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 "${AUTORUN_DEPS_ROOT}/i686")
+# The toolchain's runtime rebuilt for the 486 (scripts/build-i486-runtime.sh; cmake/Warnings.cmake uses it).
+# Without it the tree links Debian's, which a 486 or a Pentium cannot run (the 486 check then says so).
+set(AUTORUN_I486_RUNTIME "${AUTORUN_DEPS_ROOT}/i486-runtime")
+if(NOT EXISTS "${AUTORUN_I486_RUNTIME}/.recipe")
+  message(WARNING "${AUTORUN_I486_RUNTIME} is missing (scripts/build-i486-runtime.sh): linking the toolchain's own runtime")
+  set(AUTORUN_I486_RUNTIME "")
+endif()
+# scripts/test.sh names the runtime's recipe, so that a tree made with another one is made afresh.
+set(AUTORUN_I486_RUNTIME_RECIPE "" CACHE STRING "The recipe stamp of the 486 runtime this tree was made with")
+# The deps cache first: its zlib is built for the 486, the mingw package's is not.
+set(CMAKE_FIND_ROOT_PATH "${AUTORUN_DEPS_ROOT}/i686" /usr/i686-w64-mingw32)
 set(CMAKE_PREFIX_PATH "${AUTORUN_DEPS_ROOT}/i686")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "render/PictureDecoders.h"
@@ -113,6 +114,29 @@ bool PaletteWithoutColourMap(std::span<const uint8_t> data) {
     return !dir.Find(TIFFTAG_COLORMAP, map) || !dir.ShortsInFile(map);
 }
 
+// The compressions every build of the player decodes: those of the libtiff the Windows players link (built by
+// scripts/setup.sh), whatever more the system's libtiff of a native build knows (old-style JPEG, PixarLog,
+// LogLuv, JBIG, LZMA, ZSTD, WebP, LERC), so that vdxcheck accepts exactly what the player shows.
+bool CompressionSupported(uint64_t compression) {
+    switch (compression) {
+    case COMPRESSION_NONE:
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4:
+    case COMPRESSION_LZW:
+    case COMPRESSION_JPEG:
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_PACKBITS:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_NEXT:
+    case COMPRESSION_THUNDERSCAN:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 PictureResult DecodeTiff(std::span<const uint8_t> data) {
@@ -124,6 +148,13 @@ PictureResult DecodeTiff(std::span<const uint8_t> data) {
         TIFFSetErrorHandler(nullptr);
         TIFFSetWarningHandler(nullptr);
     });
+    {
+        const TiffDirectory dir(data);
+        TiffDirectory::Entry entry;
+        const uint64_t compression = dir.Find(TIFFTAG_COMPRESSION, entry) ? dir.ShortValue(entry) : COMPRESSION_NONE;
+        if (!CompressionSupported(compression))
+            return PictureResult::Fail("TIFF compression " + std::to_string(compression) + " is not supported");
+    }
     TiffSource src{data, 0};
     std::unique_ptr<TIFF, TiffCloser> tif(TIFFClientOpen("picture", "rm", &src, ReadProc, WriteProc, SeekProc,
                                                          CloseProc, SizeProc, MapProc, UnmapProc));

@@ -55,7 +55,8 @@ FLAGS="-O2 -g -DNDEBUG -DAUTORUN_RELEASE=1 -ffile-prefix-map=$ROOT/= -ffile-pref
 : >"$OUT/SHA256SUMS"
 for arch in "${ARCHS[@]}"; do
   case $arch in
-    win32) toolchain=cmake/toolchain-i686-w64-mingw32.cmake; prefix=i686-w64-mingw32 ;;
+    win32) toolchain=cmake/toolchain-i686-w64-mingw32.cmake; prefix=i686-w64-mingw32
+           bash scripts/build-i486-runtime.sh ;;  # its runtime for the 486 (cached)
     win64) toolchain=cmake/toolchain-x86_64-w64-mingw32.cmake; prefix=x86_64-w64-mingw32 ;;
     *) echo "release.sh: unknown architecture $arch" >&2; exit 2 ;;
   esac

@@ -63,10 +63,11 @@ for arch in x86_64 i686; do
 done
 
 # --- Windows builds of the image libraries, from Debian's source packages --------------------------
-STAMP_VERSION=3
+# Each architecture's recipe has a version of its own: changing one rebuilds only that one.
+stamp_version() { case $1 in x86_64) echo 3 ;; i686) echo 4 ;; esac; }
 need_build=0
 for arch in x86_64 i686; do
-  [ -f "$DEPS_ROOT/$arch/.done-$STAMP_VERSION" ] || need_build=1
+  [ -f "$DEPS_ROOT/$arch/.done-$(stamp_version "$arch")" ] || need_build=1
 done
 if [ $need_build -eq 0 ]; then
   log "Windows libraries up to date in $DEPS_ROOT"
@@ -104,16 +105,34 @@ PNG_SRC=$(fetch libpng1.6 'libpng1.6-*')
 JPEG_SRC=$(fetch libjpeg-turbo 'libjpeg-turbo-*')
 TIFF_SRC=$(fetch tiff 'tiff-*')
 GIF_SRC=$(fetch giflib 'giflib-*')
+ZLIB_SRC=$(fetch zlib 'zlib-*')
 
 for arch in x86_64 i686; do
   prefix=$DEPS_ROOT/$arch
-  [ -f "$prefix/.done-$STAMP_VERSION" ] && continue
+  [ -f "$prefix/.done-$(stamp_version "$arch")" ] && continue
   host=$arch-w64-mingw32
   bdir=$DEPS_ROOT/build-$arch
   rm -rf "$bdir" "$prefix/lib" "$prefix/include"; mkdir -p "$bdir" "$prefix/lib" "$prefix/include"
-  # zlib comes from Debian's mingw package; copy it so the prefix is complete.
-  cp /usr/$host/lib/libz.a "$prefix/lib/"
-  cp /usr/$host/include/zlib.h /usr/$host/include/zconf.h "$prefix/include/"
+  # The 32-bit player runs on a 486 (Debian's i686 toolchain defaults to the Pentium Pro: cmov, fcomi), and
+  # carries only what decoding needs: each function in a section of its own, so that the link drops the unused.
+  arch_flags=""
+  [ "$arch" = i686 ] && arch_flags="-march=i486 -mtune=generic -ffunction-sections -fdata-sections"
+  if [ "$arch" = i686 ]; then
+    # zlib from Debian's source package: its prebuilt mingw package is Pentium Pro code.
+    mkdir -p "$bdir/zlib"
+    objs=()
+    for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees \
+             uncompr zutil; do
+      $host-gcc-posix -O2 $arch_flags -c "$ZLIB_SRC/$f.c" -I"$ZLIB_SRC" -o "$bdir/zlib/$f.o"
+      objs+=("$bdir/zlib/$f.o")
+    done
+    $host-ar rcs "$prefix/lib/libz.a" "${objs[@]}"
+    cp "$ZLIB_SRC/zlib.h" "$ZLIB_SRC/zconf.h" "$prefix/include/"
+  else
+    # zlib comes from Debian's mingw package; copy it so the prefix is complete.
+    cp /usr/$host/lib/libz.a "$prefix/lib/"
+    cp /usr/$host/include/zlib.h /usr/$host/include/zconf.h "$prefix/include/"
+  fi
   tc=$bdir/toolchain.cmake
   cat > "$tc" <<TC
 set(CMAKE_SYSTEM_NAME Windows)
@@ -126,7 +145,18 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(CMAKE_C_FLAGS_INIT "$arch_flags")
+set(CMAKE_CXX_FLAGS_INIT "$arch_flags")
 TC
+  # Decoding only, where a library's configuration allows it (the 32-bit player's size): no arithmetic-coding
+  # JPEG encoder, no PixarLog or LogLuv TIFF codec (the players refuse those compressions whatever the library:
+  # render/TiffDecoder.cpp). libpng keeps its writer, which the 32-bit vdxrender uses: the player never links
+  # it (a static library's unused members stay out).
+  jpeg_extra=() tiff_extra=(-Dpixarlog=ON)
+  if [ "$arch" = i686 ]; then
+    jpeg_extra=(-DWITH_ARITH_ENC=OFF)
+    tiff_extra=(-Dpixarlog=OFF -Dlogluv=OFF)
+  fi
   common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$tc" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
           -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF -DZLIB_LIBRARY="$prefix/lib/libz.a"
           -DZLIB_INCLUDE_DIR="$prefix/include")
@@ -138,13 +168,13 @@ TC
 
   log "$arch: libjpeg-turbo"
   cmake -S "$JPEG_SRC" -B "$bdir/jpeg" "${common[@]}" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF \
-        -DWITH_SIMD=OFF -DWITH_JAVA=OFF >"$bdir/jpeg.log" 2>&1
+        -DWITH_SIMD=OFF -DWITH_JAVA=OFF "${jpeg_extra[@]}" >"$bdir/jpeg.log" 2>&1
   cmake --build "$bdir/jpeg" -j"$JOBS" >>"$bdir/jpeg.log" 2>&1 && cmake --install "$bdir/jpeg" >>"$bdir/jpeg.log" 2>&1
 
   log "$arch: libtiff"
   cmake -S "$TIFF_SRC" -B "$bdir/tiff" "${common[@]}" -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF \
         -Dtiff-docs=OFF -Dtiff-cxx=OFF -Dzlib=ON -Djpeg=ON -Dold-jpeg=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF \
-        -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF -Dpixarlog=ON -DJPEG_INCLUDE_DIR="$prefix/include" \
+        -Dzstd=OFF -Dwebp=OFF -Dlibdeflate=OFF "${tiff_extra[@]}" -DJPEG_INCLUDE_DIR="$prefix/include" \
         -DJPEG_LIBRARY="$prefix/lib/libjpeg.a" >"$bdir/tiff.log" 2>&1
   cmake --build "$bdir/tiff" -j"$JOBS" >>"$bdir/tiff.log" 2>&1 && cmake --install "$bdir/tiff" >>"$bdir/tiff.log" 2>&1
 
@@ -153,12 +183,12 @@ TC
   objs=()
   for f in dgif_lib egif_lib gifalloc gif_err gif_font gif_hash openbsd-reallocarray quantize; do
     [ -f "$GIF_SRC/$f.c" ] || continue
-    $host-gcc-posix -O2 -c "$GIF_SRC/$f.c" -I"$GIF_SRC" -o "$bdir/gif/$f.o"
+    $host-gcc-posix -O2 $arch_flags -c "$GIF_SRC/$f.c" -I"$GIF_SRC" -o "$bdir/gif/$f.o"
     objs+=("$bdir/gif/$f.o")
   done
   $host-ar rcs "$prefix/lib/libgif.a" "${objs[@]}"
   cp "$GIF_SRC/gif_lib.h" "$prefix/include/"
 
-  touch "$prefix/.done-$STAMP_VERSION"
+  touch "$prefix/.done-$(stamp_version "$arch")"
 done
 log "Windows libraries ready in $DEPS_ROOT"

@@ -11,7 +11,8 @@
 # the stages that only need the processors (native tests, tsan, linux32, the import audit, fuzz) run beside them
 # at the lowest priority; the real-input suite runs last, alone; then the emulated machine.
 # The emulated machine's image (scripts/vm32/build-image.sh, cached under the deps cache and rebuilt only when its
-# recipe changes) is built in the background while the other stages run.
+# recipe changes) is built in the background while the other stages run. The 32-bit tree links the toolchain
+# runtime rebuilt for the 486 when scripts/build-i486-runtime.sh has put it in the deps cache, else Debian's.
 # Environment: FUZZ_SECONDS (default 10 per target), JOBS (default: all cores), AUTORUN_VM32=0 skips the
 # emulated machine (it is then counted as failed).
 set -euo pipefail
@@ -72,7 +73,10 @@ configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.
 cmake --build build/win64 -j "$JOBS"
 stage "win32 build"
 # Before the Windows tests: the tutorial puts the 32-bit player on its disc, as vdxdisc does by default.
-configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF
+# The runtime's recipe among the arguments: a tree made with another runtime, or without one, is made afresh.
+runtime_recipe=$(cat "${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}/i486-runtime/.recipe" 2>/dev/null || echo none)
+configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF \
+  -DAUTORUN_I486_RUNTIME_RECIPE="$runtime_recipe"
 cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table minimal_window
 
 # The stages that only need the processors run beside the Windows suites, which mostly wait for Wine and the

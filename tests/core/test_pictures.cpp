@@ -621,6 +621,33 @@ TEST(PictureDecoders, PaletteTiffCutInItsColourMapIsRefused) {
     }
 }
 
+TEST(PictureDecoders, TiffCompressionsTheWindowsLibtiffLacksAreRefused) {
+    // The native build's libtiff reads more (old-style JPEG, PixarLog, LogLuv, ...) than the one the Windows
+    // players link; both refuse these alike. A good little-endian TIFF with its compression tag rewritten.
+    const std::vector<uint8_t> good = PaletteTiff(COMPRESSION_NONE);
+    ASSERT_GT(good.size(), 8u);
+    ASSERT_EQ(good[0], 'I');
+    ASSERT_TRUE(DecodeTiff(good));
+    const size_t dir = good[4] | good[5] << 8 | good[6] << 16 | size_t(good[7]) << 24;
+    size_t valueAt = 0;
+    for (size_t i = 0, n = good[dir] | good[dir + 1] << 8; i < n; ++i) {
+        const size_t at = dir + 2 + i * 12;
+        if ((good[at] | good[at + 1] << 8) == TIFFTAG_COMPRESSION) valueAt = at + 8;
+    }
+    ASSERT_NE(valueAt, 0u);
+    for (uint16_t compression : {uint16_t(COMPRESSION_OJPEG), uint16_t(COMPRESSION_PIXARLOG),
+                                 uint16_t(COMPRESSION_SGILOG), uint16_t(COMPRESSION_SGILOG24), uint16_t(COMPRESSION_JBIG),
+                                 uint16_t(COMPRESSION_LZMA), uint16_t(COMPRESSION_ZSTD), uint16_t(COMPRESSION_WEBP),
+                                 uint16_t(34887) /* LERC */, uint16_t(12345)}) {
+        std::vector<uint8_t> f = good;
+        f[valueAt] = uint8_t(compression);
+        f[valueAt + 1] = uint8_t(compression >> 8);
+        const PictureResult r = DecodeTiff(f);
+        EXPECT_FALSE(r) << compression;
+        EXPECT_EQ(r.error, "TIFF compression " + std::to_string(compression) + " is not supported");
+    }
+}
+
 void PutBe32(std::vector<uint8_t>& f, uint32_t v) {
     f.insert(f.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
 }

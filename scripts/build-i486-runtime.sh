@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The toolchain runtime of the 32-bit Windows tree, built for the 486: libgcc (with its unwinder and crtbegin/
+# crtend), libstdc++ and the mingw-w64 C runtime. Debian builds them for the Pentium Pro (cmov, fcomi), which a
+# Pentium, a K6 or a 486 cannot run. Built from Debian's own sources (gcc-12-source: the installed cross
+# compiler's GCC; the mingw-w64 source package: its CRT) with the installed cross compiler and -march=i486, in
+# Debian's configuration of that compiler (win32 threads, dw2 exceptions, fully dynamic strings), so the ABI is
+# the same. Only the target libraries are built; of GCC itself only the few headers libgcc needs are generated.
+#
+# Result: $AUTORUN_DEPS/i486-runtime/{lib,include/c++}, which the 32-bit tree puts in front of the compiler's own
+# (-B, -nostdinc++: cmake/Warnings.cmake). Rebuilt only when this recipe or the installed compiler
+# changes (stamp .recipe holds their hash). Safe to start twice: the second waits for the first.
+# Environment: AUTORUN_DEPS (default ~/.cache/autorun-deps), JOBS (default: all cores).
+set -euo pipefail
+SCRIPT=$(readlink -f "$0")
+DEPS_ROOT=${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}
+OUT=$DEPS_ROOT/i486-runtime
+SRC_DIR=$DEPS_ROOT/src
+JOBS=${JOBS:-$(nproc)}
+HOST=i686-w64-mingw32
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+log() { printf '[i486-runtime] %s\n' "$*"; }
+
+mkdir -p "$DEPS_ROOT"
+exec 9>"$DEPS_ROOT/i486-runtime.lock"
+flock 9
+
+PACKAGES=(gcc-12-source g++-mingw-w64-i686-win32 mingw-w64-i686-dev libgmp-dev libmpfr-dev libmpc-dev dpkg-dev)
+versions() {
+  dpkg-query -W -f='${Package} ${Version}\n' "${PACKAGES[@]}" 2>/dev/null | sort
+}
+recipe() {
+  { sha256sum <"$SCRIPT"; versions; "$HOST-gcc-win32" -v 2>&1; } | sha256sum | cut -d' ' -f1
+}
+if [ -f "$OUT/.recipe" ] && [ "$(cat "$OUT/.recipe")" = "$(recipe)" ]; then
+  log "up to date in $OUT"
+  exit 0
+fi
+start=$SECONDS
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  log "installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+RECIPE=$(recipe)
+
+# --- sources ----------------------------------------------------------------------------------------------
+mkdir -p "$SRC_DIR"
+GCC_TAR=$(ls /usr/src/gcc-12/gcc-*.tar.xz | head -n1)
+GCC_SRC=$SRC_DIR/$(basename "$GCC_TAR" .tar.xz)
+if [ ! -f "$GCC_SRC/.unpacked" ]; then
+  log "unpacking $(basename "$GCC_TAR")"
+  rm -rf "$GCC_SRC" "$SRC_DIR/gcc-unpack"; mkdir -p "$SRC_DIR/gcc-unpack"
+  # The target libraries need only the C and C++ parts of the tree.
+  tar xf "$GCC_TAR" -C "$SRC_DIR/gcc-unpack" --exclude='*/gcc/testsuite' --exclude='*/libgo' --exclude='*/libphobos' \
+      --exclude='*/gcc/ada' --exclude='*/libgfortran' --exclude='*/libsanitizer' --exclude='*/gcc/go' \
+      --exclude='*/gcc/d' --exclude='*/libada' --exclude='*/gcc/po' --exclude='*/gcc/m2'
+  mv "$SRC_DIR"/gcc-unpack/gcc-* "$GCC_SRC"; rmdir "$SRC_DIR/gcc-unpack"
+  touch "$GCC_SRC/.unpacked"
+fi
+
+# The CRT: Debian's mingw-w64 source package, the version of the installed CRT. Source packages need a deb-src
+# entry (scripts/setup.sh derives it from the machine's own binary sources).
+MINGW_VERSION=$(dpkg-query -W -f='${Version}' mingw-w64-i686-dev)
+MINGW_SRC=$(compgen -G "$SRC_DIR/mingw-w64-*/mingw-w64-crt" | head -n1 | sed 's:/mingw-w64-crt$::' || true)
+if [ -z "$MINGW_SRC" ]; then
+  if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
+    log "no deb-src entry: run scripts/setup.sh first" >&2; exit 1
+  fi
+  log "fetching source of mingw-w64 $MINGW_VERSION"
+  (cd "$SRC_DIR" && { apt-get source -qq "mingw-w64=$MINGW_VERSION" || apt-get source -qq mingw-w64; } >/dev/null 2>&1) ||
+    { log "apt-get source mingw-w64 failed" >&2; exit 1; }
+  MINGW_SRC=$(compgen -G "$SRC_DIR/mingw-w64-*/mingw-w64-crt" | head -n1 | sed 's:/mingw-w64-crt$::')
+fi
+
+# --- build ------------------------------------------------------------------------------------------------
+B=$DEPS_ROOT/build-i486-runtime
+STAGE=$B/stage
+rm -rf "$B"; mkdir -p "$B" "$STAGE/lib" "$STAGE/include"
+ARCH_FLAGS="-march=i486 -mtune=generic"
+export CC="$HOST-gcc-win32 $ARCH_FLAGS" CXX="$HOST-g++-win32 $ARCH_FLAGS"
+export CFLAGS="-O2" CXXFLAGS="-O2"
+export AR=$HOST-ar RANLIB=$HOST-ranlib NM=$HOST-nm
+# Debian's configuration of the installed compiler (`$HOST-gcc-win32 -v`), as far as the target libraries see it.
+DEBIAN_CONFIG=(--build=x86_64-linux-gnu --disable-multilib --enable-threads=win32 --disable-sjlj-exceptions
+               --with-dwarf2 --enable-fully-dynamic-string --enable-libstdcxx-time=yes
+               --enable-libstdcxx-filesystem-ts=yes --with-tune=generic --with-arch=i486 --disable-nls)
+
+# The three parts are independent: built side by side, each with its own log.
+libgcc() {
+  # libgcc compiles against a configured gcc build folder (tm.h, options.h, insn-modes.h, libgcc.mvars); only
+  # those files are made, not the compiler (the installed one compiles).
+  (
+    unset CC CXX CFLAGS CXXFLAGS AR RANLIB NM
+    cd "$B"
+    "$GCC_SRC/configure" "${DEBIAN_CONFIG[@]}" --host=x86_64-linux-gnu --target=$HOST --prefix=/usr \
+      --enable-languages=c,c++ --enable-shared --enable-static --with-as=/usr/bin/$HOST-as \
+      --with-ld=/usr/bin/$HOST-ld --disable-bootstrap --disable-lto --disable-plugin
+    make configure-gcc all-build-libiberty
+    make -C gcc -j"$JOBS" -o xgcc -o specs tconfig.h tm.h options.h insn-constants.h insn-flags.h insn-modes.h \
+      libgcc.mvars
+  ) >"$B/gcc-headers.log" 2>&1 || return 1
+  mkdir -p "$B/$HOST/libgcc" && cd "$B/$HOST/libgcc" &&
+  "$GCC_SRC/libgcc/configure" "${DEBIAN_CONFIG[@]}" --host=$HOST --target=$HOST --prefix=/usr \
+    --enable-shared --enable-static >"$B/libgcc.log" 2>&1 &&
+  make -j"$JOBS" libgcc.a libgcc_eh.a crtbegin.o crtend.o >>"$B/libgcc.log" 2>&1 &&
+  cp libgcc.a libgcc_eh.a crtbegin.o crtend.o "$STAGE/lib/"
+}
+libstdcxx() {
+  mkdir -p "$B/$HOST/libstdc++-v3" && cd "$B/$HOST/libstdc++-v3" &&
+  "$GCC_SRC/libstdc++-v3/configure" "${DEBIAN_CONFIG[@]}" --host=$HOST --target=$HOST --prefix="$B/install" \
+    --disable-shared --enable-static --disable-libstdcxx-pch --disable-dependency-tracking \
+    --with-gxx-include-dir="$STAGE/include/c++" \
+    >"$B/libstdc++.log" 2>&1 &&
+  make -j"$JOBS" >>"$B/libstdc++.log" 2>&1 &&
+  make install >>"$B/libstdc++.log" 2>&1 &&
+  cp $(find "$B/install" -name libstdc++.a -o -name libsupc++.a -o -name libstdc++fs.a) "$STAGE/lib/"
+}
+crt() {
+  mkdir -p "$B/crt" && cd "$B/crt" &&
+  "$MINGW_SRC/mingw-w64-crt/configure" --host=$HOST --prefix="$B/crt-install" --disable-lib64 --enable-lib32 \
+    --disable-dependency-tracking \
+    >"$B/crt.log" 2>&1 &&
+  # The start-up objects and the libraries with code; the import libraries of the system's DLLs hold none.
+  make -j"$JOBS" lib32/libmingwex.a lib32/libmingw32.a lib32/libmsvcrt.a lib32/libmoldname.a \
+    lib32/libmingwthrd.a lib32/crt2.o lib32/crt2u.o lib32/CRT_fp8.o lib32/CRT_fp10.o >>"$B/crt.log" 2>&1 &&
+  cp lib32/libmingwex.a lib32/libmingw32.a lib32/libmsvcrt.a lib32/libmoldname.a lib32/libmingwthrd.a \
+     lib32/crt2.o lib32/crt2u.o lib32/CRT_fp8.o lib32/CRT_fp10.o "$STAGE/lib/"
+}
+log "building libgcc, libstdc++ and the mingw-w64 CRT (logs in $B)"
+libgcc & p1=$!
+libstdcxx & p2=$!
+crt & p3=$!
+ok=1
+wait $p1 || { log "libgcc failed: $B/gcc-headers.log, $B/libgcc.log" >&2; ok=0; }
+wait $p2 || { log "libstdc++ failed: $B/libstdc++.log" >&2; ok=0; }
+wait $p3 || { log "the CRT failed: $B/crt.log" >&2; ok=0; }
+[ $ok = 1 ] || { tail -n 30 "$B"/*.log >&2; exit 1; }
+
+echo "$RECIPE" >"$STAGE/.recipe"
+rm -rf "$OUT.old"; [ -d "$OUT" ] && mv "$OUT" "$OUT.old"
+mv "$STAGE" "$OUT"
+rm -rf "$OUT.old" "$B"
+log "built in $((SECONDS - start)) s: $OUT"
