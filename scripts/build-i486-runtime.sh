@@ -111,11 +111,14 @@ libgcc() {
   make -j"$JOBS" libgcc.a libgcc_eh.a crtbegin.o crtend.o >>"$B/libgcc.log" 2>&1 &&
   cp libgcc.a libgcc_eh.a crtbegin.o crtend.o "$STAGE/lib/"
 }
+# std::random_device's hardware sources (rdrand, rdseed, the cpuid that looks for them) are compiled in whenever
+# the assembler knows the instructions, whatever -march says: told the assembler does not, it draws on rand_s.
 libstdcxx() {
   mkdir -p "$B/$HOST/libstdc++-v3" && cd "$B/$HOST/libstdc++-v3" &&
   "$GCC_SRC/libstdc++-v3/configure" "${DEBIAN_CONFIG[@]}" --host=$HOST --target=$HOST --prefix="$B/install" \
     --disable-shared --enable-static --disable-libstdcxx-pch --disable-dependency-tracking \
     --with-gxx-include-dir="$STAGE/include/c++" \
+    ac_cv_x86_rdrand=no ac_cv_x86_rdseed=no \
     >"$B/libstdc++.log" 2>&1 &&
   make -j"$JOBS" >>"$B/libstdc++.log" 2>&1 &&
   make install >>"$B/libstdc++.log" 2>&1 &&
