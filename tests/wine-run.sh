@@ -49,6 +49,9 @@ if [ ! -f "$WINEPREFIX/.autorun-smoothing" ]; then
     if [ ! -f "$WINEPREFIX/.autorun-smoothing" ]; then
       wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothing /d 2 /f >/dev/null 2>&1 || true
       wine reg add 'HKCU\Control Panel\Desktop' /v FontSmoothingType /t REG_DWORD /d 2 /f >/dev/null 2>&1 || true
+      # The server of that display-less session must be gone before a program starts: a desktop it made
+      # without a display driver would refuse every window of the programs that join it.
+      wineserver -w
       touch "$WINEPREFIX/.autorun-smoothing"
     fi
   ) 9>"$WINEPREFIX/.lock"
