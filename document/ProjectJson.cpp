@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "document/Archive.h"
+#include "document/EditDistance.h"
 #include "document/RecordFields.h"
 
 using Json = nlohmann::ordered_json;
@@ -117,25 +118,11 @@ std::string Nearest(const std::string& key, const std::vector<std::string>& name
         for (char& c : t) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         return t;
     };
-    auto distance = [](const std::string& a, const std::string& b) {
-        std::vector<size_t> row(b.size() + 1);
-        for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-        for (size_t i = 1; i <= a.size(); ++i) {
-            size_t diagonal = row[0];
-            row[0] = i;
-            for (size_t j = 1; j <= b.size(); ++j) {
-                const size_t above = row[j];
-                row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-                diagonal = above;
-            }
-        }
-        return row[b.size()];
-    };
     const size_t limit = std::min<size_t>(4, std::max<size_t>(1, key.size() / 3));
     std::string best;
     size_t bestDistance = limit + 1;
     for (const std::string& n : names) {
-        const size_t d = lower(n) == lower(key) ? 0 : distance(lower(key), lower(n));
+        const size_t d = lower(n) == lower(key) ? 0 : EditDistance(lower(key), lower(n));
         if (n != key && d < bestDistance) best = n, bestDistance = d;
     }
     return best;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/EditDistance.h"
 #include "document/FieldInfo.h"
 #include "actions/ActionText.h"
 #include "document/Archive.h"
@@ -129,22 +130,6 @@ inline std::string DrawnWithoutLine(const CAutorunDocRecord& doc, const Finding&
 inline size_t CountOf(const std::vector<Finding>& findings, Severity severity) {
     return size_t(std::count_if(findings.begin(), findings.end(),
                                 [&](const Finding& f) { return f.severity == severity; }));
-}
-
-// Edit distance (insertions, deletions, substitutions) of two names.
-inline size_t EditDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diagonal = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            const size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
 }
 
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }

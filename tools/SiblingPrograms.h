@@ -52,42 +52,33 @@ inline std::string Env(const char* name) {
     return v ? v : "";
 }
 
-// Runs `args[0]` (looked up in PATH) with `args`, no shell; its exit code, or -1 when it cannot be started or
-// does not end normally. With `quietOut`, its standard output goes nowhere.
-inline int Run(const std::vector<std::string>& args, bool quietOut = false) {
-    if (args.empty()) return -1;
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (quietOut) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Where a started program's output goes.
+enum class Output { Kept, NoStdout, None };
 
-// Starts `args[0]` (looked up in PATH) with `args`, no shell; its process id, or -1. Standard output and
-// error go nowhere when `quiet`.
-inline pid_t Start(const std::vector<std::string>& args, bool quiet) {
+// Starts `args[0]` (looked up in PATH) with `args`, no shell; its process id, or -1.
+inline pid_t Start(const std::vector<std::string>& args, Output output) {
     if (args.empty()) return -1;
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (quiet) {
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    }
+    if (output != Output::Kept) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output == Output::None) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid;
     const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return started == 0 ? pid : -1;
+}
+
+// Runs `args[0]` (looked up in PATH) with `args`, no shell; its exit code, or -1 when it cannot be started or
+// does not end normally. With `quietOut`, its standard output goes nowhere.
+inline int Run(const std::vector<std::string>& args, bool quietOut = false) {
+    const pid_t pid = Start(args, quietOut ? Output::NoStdout : Output::Kept);
+    if (pid < 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // The Wine command: the words of $AUTORUN_WINE, default "wine". Wine is asked for no debug output (its
@@ -145,7 +136,7 @@ public:
         fcntl(fds[0], F_SETFD, FD_CLOEXEC);
         const std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                                "1280x1024x24", "-nolisten", "tcp"};
-        m_pid = Start(args, true);
+        m_pid = Start(args, Output::None);
         close(fds[1]);
         std::string number;
         if (m_pid > 0) {
@@ -174,7 +165,7 @@ public:
     // process died that way serves the next program badly. `waitForWine` false: no Wine program ran on it.
     void Stop(bool waitForWine = true) {
         if (m_pid <= 0) return;
-        if (const pid_t waiter = waitForWine ? Start({"wineserver", "-w"}, true) : -1; waiter > 0) {
+        if (const pid_t waiter = waitForWine ? Start({"wineserver", "-w"}, Output::None) : -1; waiter > 0) {
             int status = 0;
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (waitpid(waiter, &status, WNOHANG) == 0) {
