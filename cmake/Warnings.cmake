@@ -34,6 +34,10 @@ if(WIN32)
     # libstdc++ and CRT are Pentium Pro code: cmov, fcomi), found before the compiler's own (-B: start-up
     # objects and libraries), with the libstdc++ headers of that build.
     add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-march=i486;-mtune=generic>")
+    # The disc's program carries only what it calls: each function and datum in a section of its own, and the
+    # link drops the sections nothing reaches (the image libraries are built the same way: scripts/setup.sh).
+    add_compile_options("$<$<COMPILE_LANGUAGE:C,CXX>:-ffunction-sections;-fdata-sections>")
+    add_link_options(-Wl,--gc-sections)
     if(AUTORUN_I486_RUNTIME)
       set(_rt "${AUTORUN_I486_RUNTIME}")
       add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-nostdinc++;-isystem${_rt}/include/c++/i686-w64-mingw32;-isystem${_rt}/include/c++;-isystem${_rt}/include/c++/backward>")

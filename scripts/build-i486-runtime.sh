@@ -113,11 +113,13 @@ libgcc() {
 }
 # std::random_device's hardware sources (rdrand, rdseed, the cpuid that looks for them) are compiled in whenever
 # the assembler knows the instructions, whatever -march says: told the assembler does not, it draws on rand_s.
+# Not verbose: an uncaught exception ends the program without the message that names it, which a program with no
+# console has nowhere to show (the message brings the name demangler, 46 KB of the player).
 libstdcxx() {
   mkdir -p "$B/$HOST/libstdc++-v3" && cd "$B/$HOST/libstdc++-v3" &&
   "$GCC_SRC/libstdc++-v3/configure" "${DEBIAN_CONFIG[@]}" --host=$HOST --target=$HOST --prefix="$B/install" \
     --disable-shared --enable-static --disable-libstdcxx-pch --disable-dependency-tracking \
-    --with-gxx-include-dir="$STAGE/include/c++" \
+    --with-gxx-include-dir="$STAGE/include/c++" --disable-libstdcxx-verbose \
     ac_cv_x86_rdrand=no ac_cv_x86_rdseed=no \
     >"$B/libstdc++.log" 2>&1 &&
   make -j"$JOBS" >>"$B/libstdc++.log" 2>&1 &&

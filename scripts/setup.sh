@@ -24,6 +24,7 @@ PACKAGES=(
   xdotool qemu-user gcc-multilib g++-multilib lame xorriso ccache chromium
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qemu-system-x86 qemu-utils debootstrap e2fsprogs
+  gcc-12-source libgmp-dev libmpfr-dev libmpc-dev
 )
 # The 32-bit Linux build of the core tests links Debian's i386 image libraries.
 I386_PACKAGES=(zlib1g-dev:i386 libpng-dev:i386 libjpeg62-turbo-dev:i386 libtiff-dev:i386 libgif-dev:i386)
@@ -64,7 +65,7 @@ done
 
 # --- Windows builds of the image libraries, from Debian's source packages --------------------------
 # Each architecture's recipe has a version of its own: changing one rebuilds only that one.
-stamp_version() { case $1 in x86_64) echo 3 ;; i686) echo 4 ;; esac; }
+stamp_version() { case $1 in x86_64) echo 3 ;; i686) echo 5 ;; esac; }
 need_build=0
 for arch in x86_64 i686; do
   [ -f "$DEPS_ROOT/$arch/.done-$(stamp_version "$arch")" ] || need_build=1
@@ -115,8 +116,12 @@ for arch in x86_64 i686; do
   rm -rf "$bdir" "$prefix/lib" "$prefix/include"; mkdir -p "$bdir" "$prefix/lib" "$prefix/include"
   # The 32-bit player runs on a 486 (Debian's i686 toolchain defaults to the Pentium Pro: cmov, fcomi), and
   # carries only what decoding needs: each function in a section of its own, so that the link drops the unused.
+  # No unwind tables: these C libraries leave by longjmp, never by an exception (the callbacks they call throw
+  # nothing). libjpeg's Huffman encoders (which libtiff's JPEG codec links) count bits with bsr, a 386
+  # instruction, in place of two 64 KB tables.
   arch_flags=""
-  [ "$arch" = i686 ] && arch_flags="-march=i486 -mtune=generic -ffunction-sections -fdata-sections"
+  [ "$arch" = i686 ] && arch_flags="-march=i486 -mtune=generic -ffunction-sections -fdata-sections \
+-fno-asynchronous-unwind-tables -DUSE_CLZ_INTRINSIC"
   if [ "$arch" = i686 ]; then
     # zlib from Debian's source package: its prebuilt mingw package is Pentium Pro code.
     mkdir -p "$bdir/zlib"

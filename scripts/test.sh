@@ -5,14 +5,15 @@
 #   linux32 portable core tests built -m32 and run under qemu-i386 (32-bit size_t arithmetic)
 #   win64   the player and the Win32 tests, run under Wine (in an Xvfb display when none is set:
 #           scripts/lib/with-display.sh)
-#   win32   the 32-bit player and tools: import audit, then run in an emulated 32-bit machine (tests/vm32/)
+#   win32   the 32-bit player and tools: import audit and 486 instruction check, then run in an emulated 32-bit
+#           machine (tests/vm32/)
 #   fuzz    libFuzzer targets (clang), each run briefly
 # Order: the three trees the Windows suites need are built first; then the Windows suites run under Wine while
 # the stages that only need the processors (native tests, tsan, linux32, the import audit, fuzz) run beside them
 # at the lowest priority; the real-input suite runs last, alone; then the emulated machine.
 # The emulated machine's image (scripts/vm32/build-image.sh, cached under the deps cache and rebuilt only when its
-# recipe changes) is built in the background while the other stages run. The 32-bit tree links the toolchain
-# runtime rebuilt for the 486 when scripts/build-i486-runtime.sh has put it in the deps cache, else Debian's.
+# recipe changes) is built in the background while the other stages run, and so is the toolchain runtime rebuilt
+# for the 486 (scripts/build-i486-runtime.sh, cached likewise), which the 32-bit tree waits for.
 # Environment: FUZZ_SECONDS (default 10 per target), JOBS (default: all cores), AUTORUN_VM32=0 skips the
 # emulated machine (it is then counted as failed).
 set -euo pipefail
@@ -35,6 +36,11 @@ mkdir -p build
 image_log=$ROOT/build/vm32-image.log
 bash scripts/vm32/build-image.sh >"$image_log" 2>&1 &
 image_pid=$!
+# The toolchain runtime rebuilt for the 486 (cached like the image, by its recipe), which the 32-bit tree links:
+# made while the native and 64-bit trees build.
+runtime_log=$ROOT/build/i486-runtime.log
+bash scripts/build-i486-runtime.sh >"$runtime_log" 2>&1 &
+runtime_pid=$!
 
 # Each stage's time, printed at the end.
 stage_times=()
@@ -72,12 +78,18 @@ stage "win64 build"
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-x86_64-w64-mingw32.cmake
 cmake --build build/win64 -j "$JOBS"
 stage "win32 build"
+if wait "$runtime_pid"; then
+  tail -n 1 "$runtime_log"
+else
+  # The tree then links the toolchain's own runtime: everything runs, the 486 check fails.
+  echo "the 486 runtime could not be built:"; tail -n 40 "$runtime_log"; failed=$((failed + 1))
+fi
 # Before the Windows tests: the tutorial puts the 32-bit player on its disc, as vdxdisc does by default.
 # The runtime's recipe among the arguments: a tree made with another runtime, or without one, is made afresh.
 runtime_recipe=$(cat "${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}/i486-runtime/.recipe" 2>/dev/null || echo none)
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF \
   -DAUTORUN_I486_RUNTIME_RECIPE="$runtime_recipe"
-cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table minimal_window
+cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table minimal_window vm32_marker
 
 # The stages that only need the processors run beside the Windows suites, which mostly wait for Wine and the
 # display: at the lowest priority, so that the Wine programs get the processors whenever they want them. Their
@@ -110,6 +122,10 @@ rm -f "$side_result"
     set -- $check
     if "${audit[@]}" --oldest "$1" "$2"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
   done
+  # The disc's player runs on a 486: no instruction in it that a 486 lacks.
+  if python3 tests/blackbox/check_i486.py --objdump i686-w64-mingw32-objdump --nm i686-w64-mingw32-nm \
+       --map build/win32/bin/Autorun.map --symbols build/win32/bin/Autorun.exe.debug build/win32/bin/Autorun.exe; then
+    passed=$((passed + 1)); else failed=$((failed + 1)); fi
   # The routed import slots run inside the runtime's start-up: kernel32 and the stack only.
   if python3 tests/blackbox/check_routed_imports.py --nm i686-w64-mingw32-nm \
        build/win32/base/CMakeFiles/autorun_oldimports.dir/OldSystemImports.cpp.obj; then
