@@ -11,12 +11,14 @@ no command line.
   - tour: the demo's tour from D:\\Autorun.exe, every action on one click (the next screen shows with no other
     click), the top-level windows listed after each action (no window but the screen's), and the player's peak
     resident memory on each screen, against a minimal window's in the same boot;
-  - input: the real-input scenarios from D:\\Autorun.exe of their own disc (a CD-ROM drive D: on its folder).
+  - actions: the demo's buttons that reach outside the player ("Folder", "Read me"), with Windows' own handlers,
+    each on one click and opening its one window;
+  - input: the real-input action scenarios and the sound scenario, each from D:\\Autorun.exe of its own disc (a
+    CD-ROM drive D: on its folder; the marker stands in for the programs, documents and folders they open).
 Writes /out/disc.json (figures and findings) and /out/disc.log; exit code 1 when a check failed."""
 import json
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -28,7 +30,7 @@ OUT = "/out"
 sys.path.insert(0, os.path.join(JOB, "tests", "scenarios"))
 import run_input  # noqa: E402
 from run_input import Failure, Project, Session, Wine, run_wine  # noqa: E402
-from run_scenarios import virtual_display, windows_path  # noqa: E402
+from run_scenarios import Runner, virtual_display  # noqa: E402
 
 WINE_RUN = os.path.join(JOB, "tests", "wine-run.sh")
 PREFIX = os.environ.get("WINEPREFIX", "/root/.wine")
@@ -99,16 +101,6 @@ def map_drive_d(target, device=None):
             os.remove(link)
         if to:
             os.symlink(to, link)
-
-
-def declare_cdrom(wine_env):
-    """D: is a CD-ROM drive: Wine's mount manager reads this when it starts (with the Wine server)."""
-    reg = os.path.join(tempfile.mkdtemp(), "drives.reg")
-    with open(reg, "w") as f:
-        f.write('REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\n"d:"="cdrom"\n')
-    run_wine([WINE_RUN, "regedit", "/S", windows_path(reg)], wine_env, timeout=300 * SCALE)
-    subprocess.run(["wineserver", "-k"], env=wine_env, capture_output=True, timeout=120)
-    subprocess.run(["wineserver", "-w"], env=wine_env, capture_output=True, timeout=120)
 
 
 def top_level_windows():
@@ -272,53 +264,43 @@ def minimal_window_peak(wine):
             proc.kill()
 
 
-def input_cases(wine, results):
-    """The real-input scenarios, each from D:\\Autorun.exe of its own disc (Autorun.inf names its project)."""
-    with open(os.path.join(JOB, "input-cases.txt")) as f:
-        cases = f.read().split()
-    here = os.path.join(JOB, "tests", "scenarios")
-    work = tempfile.mkdtemp(prefix="discinput")
+def demo_actions(wine, project, command):
+    """The demo's buttons that reach outside the player, from the disc in the full-speed drive."""
+    here = os.path.join(JOB, "tests", "scenarios", "disc-root")
+    with open(os.path.join(here, "demo-actions.json")) as f:
+        expect = json.load(f)
+    with open(os.path.join(here, "demo-actions.txt")) as f:
+        lines = f.read().splitlines()
+    map_drive_d(DRIVES["sr1"], "/dev/sr1")
+    session = Session(wine, None, DRIVES["sr1"], "DEMO.VDX", project, expect, from_inf=True, command=command)
+    try:
+        session.run_script(lines)
+    finally:
+        session.close()
 
-    def make(cmd):
-        subprocess.run(cmd, check=True, capture_output=True, timeout=300 * SCALE)
+
+def input_cases(wine, results):
+    """The real-input scenarios, each from D:\\Autorun.exe of its own disc (Autorun.inf names its project), with
+    the marker in place of the programs, documents and folders they open."""
+    with open(os.path.join(JOB, "disc-cases.txt")) as f:
+        cases = f.read().split()
+    with open(os.path.join(JOB, "access-word.txt")) as f:
+        access_word = f.read().strip()
+    wine.install_marker(os.path.join(JOB, "bin", "marker.exe"))
+    work = tempfile.mkdtemp(prefix="discinput")
+    runner = Runner(os.path.join(JOB, "bin"), WINE_RUN, work)
     for name in cases:
         t0 = time.monotonic()
         try:
-            input_case(wine, os.path.join(here, name), work, make)
+            run_input.run_case(wine, runner, os.path.join(JOB, "bin", "Autorun.exe"),
+                               os.path.join(JOB, "tests", "scenarios", name), work, os.path.join(JOB, "bin", "marker.exe"),
+                               access_word, disc_root=True)
             problem = None
         except (Failure, RuntimeError, ValueError, OSError, subprocess.SubprocessError) as e:
             problem = str(e)
         log(f"{'ok  ' if not problem else 'FAIL'} {name} from D:\\ ({time.monotonic() - t0:.1f}s)"
             + (f": {problem}" if problem else ""))
         results[f"input {name}"] = problem or "ok"
-
-
-def input_case(wine, folder, work, make):
-    here = os.path.dirname(folder)
-    disc = tempfile.mkdtemp(prefix=os.path.basename(folder).replace("-", "_") + "_", dir=work)
-    for sub in run_input.MEDIA_DIRS:
-        if os.path.isdir(os.path.join(folder, sub)):
-            shutil.copytree(os.path.join(folder, sub), os.path.join(disc, sub))
-    make([sys.executable, os.path.join(here, "input_media.py"), disc])
-    if os.path.exists(os.path.join(folder, "media.py")):
-        make([sys.executable, os.path.join(folder, "media.py"), disc])
-    make([WINE_RUN, os.path.join(JOB, "bin", "vdxpack.exe"), windows_path(os.path.join(folder, "project.json")),
-          "-o", windows_path(os.path.join(disc, "project.VDX"))])
-    shutil.copy(os.path.join(JOB, "bin", "Autorun.exe"), os.path.join(disc, "Autorun.exe"))
-    with open(os.path.join(disc, "Autorun.inf"), "w", newline="\r\n") as f:
-        f.write("[autorun]\nopen=Autorun.exe\nProject=project\n")
-    with open(os.path.join(folder, "expect.json")) as f:
-        expect = json.load(f)
-    with open(os.path.join(folder, "input.txt")) as f:
-        lines = f.read().splitlines()
-    map_drive_d(disc)
-    wine.reset_settings()
-    session = Session(wine, None, disc, "project.VDX", Project(os.path.join(folder, "project.json"), disc),
-                      expect, from_inf=True, command=autorun_command(disc))
-    try:
-        session.run_script(lines)
-    finally:
-        session.close()
 
 
 def main():
@@ -345,11 +327,11 @@ def run_all(results):
     with open(os.path.join(JOB, "first-screen.json")) as f:
         points = [((x, y), (r, g, b)) for x, y, r, g, b in json.load(f)["points"]]
     env = dict(os.environ, WINEPREFIX=PREFIX, AUTORUN_WINEPREFIX=PREFIX, WINEDEBUG="-all")
-    map_drive_d(DRIVES["sr1"], "/dev/sr1")
-    declare_cdrom(env)
-    log("Wine's D: is a CD-ROM drive")
     with virtual_display(own=True):
-        wine = Wine(WINE_RUN, PREFIX, None)
+        # One Wine server for the stage, with D: declared a CD-ROM drive before it starts.
+        wine = Wine(WINE_RUN, PREFIX, None, disc_root=True)
+        env["DISPLAY"] = os.environ["DISPLAY"]
+        map_drive_d(DRIVES["sr1"], "/dev/sr1")
         try:
             drive_type = subprocess.run(
                 [WINE_RUN, "cmd", "/c", "vol", "D:"], capture_output=True, text=True, env=env, timeout=300 * SCALE)
@@ -379,6 +361,13 @@ def run_all(results):
             results["memory_kb"] = {"player_peak": memory.peak_kb, "player_by_screen": memory.by_screen,
                                     "minimal_window_peak": minimal_window_peak(wine)}
             log(f"memory: {results['memory_kb']}")
+            actions = "the demo's folder and document from D:"
+            try:
+                demo_actions(wine, project, command)
+                checks[actions] = "ok"
+            except (Failure, subprocess.SubprocessError, OSError) as e:
+                checks[actions] = str(e)
+            log(f"{actions}: {checks[actions]}")
             input_cases(wine, checks)
         finally:
             wine.close()

@@ -6,15 +6,16 @@
   - render: the 32-bit vdxrender over every drawing scenario and every demo screen at 0, 1000 and 2000 ms
     (--frames 1 3), pixel for pixel the 64-bit vdxrender's pictures, drawn here under the host's Wine;
   - spline: the random-path table (tests/core/spline_table.h) of the 32-bit build, line for line the 64-bit one's;
-  - input: real-input scenarios (tests/scenarios/run_input.py) with the 32-bit player, sound recorded;
+  - input (on request, --stages ... input): real-input scenarios (tests/scenarios/run_input.py) with the 32-bit
+    player started from a folder, sound recorded;
   - relay: the demo's tour under Windows 95 with the player's calls into the system traced: no wide function
     that 95/98/Me export only as a failing stub (the allowed ones are listed in docs/old-windows.md); the
     largest allocation the player makes on each screen is reported;
-  - disc (on request, --stages ... disc): the demo disc's image, made by vdxdisc with the 32-bit player, in the machine's CD-ROM drives, started
+  - disc: the demo disc's image, made by vdxdisc with the 32-bit player, in the machine's CD-ROM drives, started
     from D:\\ as Windows starts a disc (tests/vm32/disc_start.py): the first screen, the bytes read until it
-    shows and its time from a 4x drive against a full-speed one; the tour and the real-input scenarios from
-    D:\\Autorun.exe, every action on one click and no stray window; the player's peak memory through the tour
-    against a minimal window's.
+    shows and its time from a 4x drive against a full-speed one; the tour, the demo's folder and document
+    buttons and the real-input action scenarios from D:\\Autorun.exe, every action on one click and no stray
+    window; the player's peak memory through the tour against a minimal window's.
 The emulated machine's limit is scaled with its measured speed (the host seconds until its job starts, against
 an idle host's), as the job scales its own (tests/vm32/vm_job.py).
 Prints one line per check and 'vm32: N passed, M failed'; exit 1 on any failure.
@@ -37,14 +38,16 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
 from run_scenarios import MEDIA_DIRS, read_apng, virtual_display, windows_path  # noqa: E402
 
 INPUT_CASES = ("input-sound-order",)
+# The disc stage's real-input scenarios from D:\: the action scenarios (run_disc_root.py's) and the sound one.
+DISC_CASES = ("input-start-programs", "input-press-runs-action", "input-goto-actions", "input-keyboard",
+              "input-sound-order")
 # The start-up cases the 32-bit player runs (test_startup.py, unittest -k patterns): its messages, the system
 # check and its fade and blend under every Windows version Wine reports, the start screen, single instance.
 STARTUP_CASES = ("no_command_line", "missing_project", "dashes", "truncated", "refusing", "sixteen_bit",
                  "same_command_line", "start_index", "each_reported_windows", "french")
-STAGES = ("render", "spline", "startup", "input", "relay")
-# On request: the disc stage (the real-input scenarios again, from D:\). Not run by default yet: from the
-# mounted disc the player has been seen to end at once with exit code 0 (not understood yet).
-ALL_STAGES = STAGES + ("disc",)
+STAGES = ("render", "spline", "startup", "relay", "disc")
+# On request: the sound scenario from a folder (the disc stage runs it from D:\ with the action scenarios).
+ALL_STAGES = STAGES + ("input",)
 # The emulated machine's limit on an idle host, and the host seconds until its job starts there.
 VM_SECONDS = 1500
 IDLE_READY_SECONDS = 30.0
@@ -63,6 +66,7 @@ def make_job(args, job):
         shutil.copy(os.path.join(args.win32, "bin", exe), os.path.join(job, "bin", exe))
     # The memory floor of the disc stage: the smallest program that opens a window.
     shutil.copy(os.path.join(args.win32, "bin", "minimal_window.exe"), os.path.join(job, "bin", "mini.exe"))
+    shutil.copy(os.path.join(args.win32, "bin", "vm32_marker.exe"), os.path.join(job, "bin", "marker.exe"))
     tests = os.path.join(job, "tests")
     shutil.copytree(os.path.join(ROOT, "tests", "blackbox"), os.path.join(tests, "blackbox"),
                     ignore=shutil.ignore_patterns("*.csv", "__pycache__"))
@@ -71,8 +75,9 @@ def make_job(args, job):
     os.makedirs(scen)
     for f in ("run_input.py", "run_scenarios.py", "tones.py", "input_media.py"):
         shutil.copy(os.path.join(ROOT, "tests", "scenarios", f), scen)
-    for case in INPUT_CASES:
+    for case in sorted(set(INPUT_CASES + DISC_CASES)):
         shutil.copytree(os.path.join(ROOT, "tests", "scenarios", case), os.path.join(scen, case))
+    shutil.copytree(os.path.join(ROOT, "tests", "scenarios", "disc-root"), os.path.join(scen, "disc-root"))
     shutil.copytree(os.path.join(ROOT, "tests", "vm32"), os.path.join(tests, "vm32"),
                     ignore=shutil.ignore_patterns("*.cpp", "CMakeLists.txt", "__pycache__"))
     # lib/with-display.sh: the display helper of wine-run.sh and run_scenarios.py, where they look for it.
@@ -86,6 +91,13 @@ def make_job(args, job):
         f.write("\n".join(STARTUP_CASES) + "\n")
     with open(os.path.join(job, "input-cases.txt"), "w") as f:
         f.write("\n".join(INPUT_CASES) + "\n")
+    with open(os.path.join(job, "disc-cases.txt"), "w") as f:
+        f.write("\n".join(DISC_CASES) + "\n")
+    # The word the 32-bit tree built into its player's About box (the scenarios type it).
+    with open(os.path.join(args.win32, "CMakeCache.txt")) as f:
+        word = re.search(r"^AUTORUN_ACCESS_WORD:STRING=(.*)$", f.read(), re.M)
+    with open(os.path.join(job, "access-word.txt"), "w") as f:
+        f.write((word.group(1) if word else "VELDRANO") + "\n")
     with open(os.path.join(job, "stages"), "w") as f:
         f.write("\n".join(args.stages) + "\n")
     with open(os.path.join(job, "run.sh"), "w") as f:
