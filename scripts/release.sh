@@ -79,6 +79,11 @@ for arch in "${ARCHS[@]}"; do
     "$prefix-objcopy" --strip-all --remove-section=.gnu_debuglink "$exe" "$OUT/$arch/$t.tmp"
     (cd "$OUT/$arch" && "$prefix-objcopy" --add-gnu-debuglink="$t.exe.debug" "$t.tmp" "$t.exe" && rm "$t.tmp")
   done
+  if [ "$arch" = win32 ] && [ -f "$OUT/win32/Autorun.exe" ]; then
+    # The disc's player as released: no instruction a 486 lacks.
+    python3 tests/blackbox/check_i486.py --objdump "$prefix-objdump" --nm "$prefix-nm" --map "$tree/bin/Autorun.map" \
+      --symbols "$OUT/win32/Autorun.exe.debug" "$OUT/win32/Autorun.exe"
+  fi
   (cd "$OUT" && sha256sum "$arch"/*.exe "$arch"/*.exe.debug >>SHA256SUMS)
 done
 echo "release $VERSION in $OUT"

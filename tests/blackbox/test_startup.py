@@ -287,7 +287,9 @@ if __name__ == "__main__":
     parser.add_argument("--build", required=True)
     parser.add_argument("--wine-run", required=True)
     ARGS, rest = parser.parse_known_args()
+    began = time.monotonic()
     set_up_versions()
+    print(f"[set-up {time.monotonic() - began:.0f} s]", file=sys.stderr, flush=True)
     # The desktop stays open for the whole run, as a real session's does: Wine closes it about a second after
     # its last program ends, and a player started while it closed found no display driver (no window and no
     # message box, exit code 0). A waiting command interpreter is that program.
@@ -302,4 +304,5 @@ if __name__ == "__main__":
         except subprocess.TimeoutExpired:
             holder.kill()
             holder.wait()
+    print(f"[{time.monotonic() - began:.0f} s in all]", file=sys.stderr, flush=True)
     sys.exit(0 if result.wasSuccessful() else 1)

@@ -114,12 +114,14 @@ def top_level_windows():
 
 
 class Memory(threading.Thread):
-    """Peak resident size (VmHWM) of the process named `comm`, and the largest resident size seen while each
-    screen showed (`screen` is set by the tour)."""
+    """Peak resident size (VmHWM) of the process named `comm`, the largest part of it that is the process's own
+    memory (RssAnon: heap, bitmaps, stacks; the rest is mapped files, Wine's and the system libraries' code, shared
+    with every program), and the largest resident size seen while each screen showed (`screen` is set by the
+    tour)."""
 
     def __init__(self, comm):
         super().__init__(daemon=True)
-        self.comm, self.screen, self.peak_kb, self.by_screen, self.done = comm, None, 0, {}, False
+        self.comm, self.screen, self.peak_kb, self.anon_kb, self.by_screen, self.done = comm, None, 0, 0, {}, False
 
     def pid(self):
         for p in os.listdir("/proc"):
@@ -142,6 +144,7 @@ class Memory(threading.Thread):
                         fields = dict(line.split(":", 1) for line in f if ":" in line)
                     hwm, rss = int(fields["VmHWM"].split()[0]), int(fields["VmRSS"].split()[0])
                     self.peak_kb = max(self.peak_kb, hwm)
+                    self.anon_kb = max(self.anon_kb, int(fields["RssAnon"].split()[0]))
                     if self.screen:
                         self.by_screen[self.screen] = max(self.by_screen.get(self.screen, 0), rss)
                 except (OSError, KeyError, ValueError):
@@ -254,7 +257,7 @@ def minimal_window_peak(wine):
         while "bench" not in top_level_windows() and time.monotonic() < deadline:
             time.sleep(0.3)
         time.sleep(2)
-        return memory.peak_kb
+        return memory.peak_kb, memory.anon_kb
     finally:
         memory.done = True
         run_wine([WINE_RUN, "taskkill", "/f", "/im", "mini.exe"], wine.env, check=False)
@@ -326,15 +329,13 @@ def run_all(results):
     # Points of the first screen that hold their colour at 0, 1000 and 2000 ms, as vdxrender draws them.
     with open(os.path.join(JOB, "first-screen.json")) as f:
         points = [((x, y), (r, g, b)) for x, y, r, g, b in json.load(f)["points"]]
-    env = dict(os.environ, WINEPREFIX=PREFIX, AUTORUN_WINEPREFIX=PREFIX, WINEDEBUG="-all")
     with virtual_display(own=True):
         # One Wine server for the stage, with D: declared a CD-ROM drive before it starts.
         wine = Wine(WINE_RUN, PREFIX, None, disc_root=True)
-        env["DISPLAY"] = os.environ["DISPLAY"]
         map_drive_d(DRIVES["sr1"], "/dev/sr1")
         try:
             drive_type = subprocess.run(
-                [WINE_RUN, "cmd", "/c", "vol", "D:"], capture_output=True, text=True, env=env, timeout=300 * SCALE)
+                [WINE_RUN, "cmd", "/c", "vol", "D:"], capture_output=True, text=True, env=wine.env, timeout=300 * SCALE)
             results["vol_d"] = drive_type.stdout.strip().splitlines()[:2]
             log(f"vol D: {results['vol_d']}")
             starts = {}
@@ -358,8 +359,10 @@ def run_all(results):
                 checks["tour from D:"] = str(e)
             finally:
                 memory.done = True
-            results["memory_kb"] = {"player_peak": memory.peak_kb, "player_by_screen": memory.by_screen,
-                                    "minimal_window_peak": minimal_window_peak(wine)}
+            floor = minimal_window_peak(wine) or (None, None)
+            results["memory_kb"] = {"player_peak": memory.peak_kb, "player_own_peak": memory.anon_kb,
+                                    "player_by_screen": memory.by_screen, "minimal_window_peak": floor[0],
+                                    "minimal_window_own_peak": floor[1]}
             log(f"memory: {results['memory_kb']}")
             actions = "the demo's folder and document from D:"
             try:

@@ -306,6 +306,8 @@ def judge_disc(out, rc, check):
         floor = memory.get("minimal_window_peak")
         print(f"vm32 peak resident memory through the tour: player {memory['player_peak'] / 1024:.1f} MB"
               + (f", minimal window {floor / 1024:.1f} MB (ratio {memory['player_peak'] / floor:.2f})" if floor else "")
+              + (f"; its own memory (not mapped files) {memory['player_own_peak'] / 1024:.1f} MB, minimal window's "
+                 f"{memory['minimal_window_own_peak'] / 1024:.1f} MB" if memory.get("minimal_window_own_peak") else "")
               + "; largest resident on each screen: " + ", ".join(
                   f"{k} {v / 1024:.1f} MB" for k, v in memory.get("player_by_screen", {}).items()), flush=True)
 
