@@ -301,6 +301,15 @@ def main():
         open(os.path.join(PREFIX, marker), "a").close()
     with open(os.path.join(JOB, "stages")) as f:
         stages = f.read().split()
+    # The prefix's one-time settings (tests/wine-run.sh: font smoothing) made before the stages, alone: made by
+    # the first program of two stages that start side by side, they held both for a minute.
+    t0 = uptime()
+    try:
+        rc = subprocess.run([WINE_RUN, "cmd", "/c", "exit"], capture_output=True, timeout=limit(600),
+                            stdin=subprocess.DEVNULL).returncode
+    except subprocess.TimeoutExpired:
+        rc = 124  # the stages' own programs then try again
+    log_stage("prefix", t0, rc)
     # The drawing stages use no screen and no input: they run beside the start-up cases, which mostly wait on
     # the emulated player, on the machine's second processor.
     beside = [name for name in BESIDE_STARTUP if name in stages] if "startup" in stages else []
