@@ -289,15 +289,16 @@ def input_cases(wine, results):
         cases = f.read().split()
     with open(os.path.join(JOB, "access-word.txt")) as f:
         access_word = f.read().strip()
-    wine.install_marker(os.path.join(JOB, "bin", "marker.exe"))
+    marker = os.path.join(JOB, "bin", "marker.exe")
+    wine.install_marker(marker)
     work = tempfile.mkdtemp(prefix="discinput")
     runner = Runner(os.path.join(JOB, "bin"), WINE_RUN, work)
     for name in cases:
         t0 = time.monotonic()
         try:
             run_input.run_case(wine, runner, os.path.join(JOB, "bin", "Autorun.exe"),
-                               os.path.join(JOB, "tests", "scenarios", name), work, os.path.join(JOB, "bin", "marker.exe"),
-                               access_word, disc_root=True)
+                               os.path.join(JOB, "tests", "scenarios", name), work, marker, access_word,
+                               disc_root=True)
             problem = None
         except (Failure, RuntimeError, ValueError, OSError, subprocess.SubprocessError) as e:
             problem = str(e)
