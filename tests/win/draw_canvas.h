@@ -113,6 +113,14 @@ inline bool WriteWholeFile(const std::string& path, const void* data, size_t siz
     return ok && written == size;
 }
 
+// Writes `bytes` as the file `name` in the temporary folder; its full name, or empty when it could not be written.
+inline std::string WriteTempFile(const char* name, const std::string& bytes) {
+    char folder[MAX_PATH];
+    GetTempPathA(MAX_PATH, folder);
+    const std::string path = std::string(folder) + name;
+    return WriteWholeFile(path, bytes.data(), bytes.size()) ? path : std::string();
+}
+
 // Writes a 24-bit bitmap file of w by h in the temporary folder whose four quadrants have the given colours
 // (top-left, top-right, bottom-left, bottom-right) and returns its full name.
 inline std::string WriteQuadrantBmp(const char* name, int w, int h, COLORREF tl, COLORREF tr, COLORREF bl,

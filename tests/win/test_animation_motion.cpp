@@ -93,13 +93,7 @@ std::unique_ptr<CViewObject> ScreenAt(const CViewObjectRecord& record, int64_t m
 }
 
 // An animated cursor of two steps (32 by 32 green icons) in the temporary folder; its full name.
-std::string WriteAniFile() {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    const std::string path = std::string(folder) + "motion_carried.ani";
-    const std::string bytes = AniFileBytes(2);
-    return WriteWholeFile(path, bytes.data(), bytes.size()) ? path : std::string();
-}
+std::string WriteAniFile() { return WriteTempFile("motion_carried.ani", AniFileBytes(2)); }
 
 TEST(PathMotion, EndActionOfAPathMovesTheWindowToTheNextScreen) {
     CAutorunDoc doc;

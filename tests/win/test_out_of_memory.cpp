@@ -100,17 +100,10 @@ struct Outcomes {
     }
 };
 
-std::string TempFile(const char* name, const std::string& bytes) {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    const std::string path = std::string(folder) + name;
-    return WriteWholeFile(path, bytes.data(), bytes.size()) ? path : std::string();
-}
-
 TEST(OutOfMemory, ALoadOrATurnGivesNoPictureInsteadOfEndingTheProgram) {
     const std::string bmp = WriteQuadrantBmp("memory_quadrants.bmp", 60, 40, RGB(255, 0, 0), RGB(0, 255, 0),
                                              RGB(0, 0, 255), RGB(255, 255, 0));
-    const std::string ani = TempFile("memory_frames.ani", AniFileBytes(2));
+    const std::string ani = WriteTempFile("memory_frames.ani", AniFileBytes(2));
     ASSERT_FALSE(bmp.empty());
     ASSERT_FALSE(ani.empty());
     const std::unique_ptr<CDib> source = LoadPicture(bmp.c_str(), 0, 0);
@@ -154,7 +147,7 @@ TEST(OutOfMemory, ALoadOrATurnGivesNoPictureInsteadOfEndingTheProgram) {
 TEST(OutOfMemory, AScreenOpensAndAnimatesWithoutThePicturesMemoryDenied) {
     const std::string bmp =
         WriteQuadrantBmp("memory_carried.bmp", 30, 20, RGB(255, 0, 0), RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 0, 255));
-    const std::string ani = TempFile("memory_turning.ani", AniFileBytes(3));
+    const std::string ani = WriteTempFile("memory_turning.ani", AniFileBytes(3));
     ASSERT_FALSE(bmp.empty());
     ASSERT_FALSE(ani.empty());
     CViewObjectRecord r;

@@ -36,13 +36,6 @@ CViewObjectRecord Screen(const char* name, RECT window) {
     return s;
 }
 
-std::string TempFile(const char* name, const std::string& bytes) {
-    char folder[MAX_PATH];
-    GetTempPathA(MAX_PATH, folder);
-    const std::string path = std::string(folder) + name;
-    return WriteWholeFile(path, bytes.data(), bytes.size()) ? path : std::string();
-}
-
 // The next window of the same screen, made from `prev` as the screen loop makes it; with `paints` false it
 // is made with its paint semaphore taken, so that it never paints and the previous window stays.
 std::unique_ptr<CAutorunDlg> Reopen(CAutorunDoc& doc, CViewObject& screen, std::unique_ptr<CAutorunDlg> prev,
@@ -59,7 +52,7 @@ std::unique_ptr<CAutorunDlg> Reopen(CAutorunDoc& doc, CViewObject& screen, std::
 // When the screen opens again, the icon's frames are read anew and the old step pictures freed: the worker
 // must have ended by then, while its window is still on the desktop.
 TEST(ScreenReopen, ThePreviousWindowsWorkersEndBeforeTheOpeningReadsTheFramesAgain) {
-    const std::string ani = TempFile("reopen_turning.ani", AniFileBytes(3));
+    const std::string ani = WriteTempFile("reopen_turning.ani", AniFileBytes(3));
     ASSERT_FALSE(ani.empty());
     CAutorunDoc doc;
     CViewObjectRecord r = Screen("self", {0, 0, 200, 150});
