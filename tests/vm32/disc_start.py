@@ -194,24 +194,37 @@ def first_screen(wine, project, dev, name, points, command):
 
 class StrictTour(Session):
     """The demo's tour where every click must lead on at once: a screen that does not show fails (the plain tour
-    starts the player at it instead), and after each screen change the top-level windows are listed."""
+    starts the player at it instead), and after each screen change the top-level windows are listed.
+
+    The listing is slow in the emulated machine (one X query per window), and one screen moves on by itself a few
+    seconds after it shows. So a `wait` counts from the end of the step before it, the listing included, and no
+    screenshots are taken (nothing here looks at them)."""
 
     def __init__(self, *args, memory=None, **kw):
         super().__init__(*args, **kw)
         self.memory, self.windows, self.problems, self.last_action = memory, [], [], "start"
+        self.began = self.clock = time.monotonic()
 
     def step(self, line):
         words = line.split()
         cmd = words[0]
+        if cmd == "wait":
+            self.clock += int(words[1]) / 1000
+            time.sleep(max(0.0, self.clock - time.monotonic()))
+            return
+        if cmd == "shot":
+            return
         if cmd == "screen":
             name = " ".join(words[1:])
             self.wait_screen(name, 60 * SCALE)
+            self.clock = time.monotonic()
             if self.memory:
                 self.memory.screen = name
             time.sleep(1.0)  # a closing screen's fade, a pop-up's end
             shown = top_level_windows()
             self.windows.append({"after": self.last_action, "screen": name, "windows": shown})
-            log(f"  after {self.last_action}: screen {name}; top-level windows {shown}")
+            log(f"  {self.clock - self.began:6.1f}s after {self.last_action}: screen {name}; top-level windows {shown}"
+                f" (listed in {time.monotonic() - self.clock:.1f} s)")
             if shown != [name]:
                 self.problems.append(f"after {self.last_action}: top-level windows {shown}, expected only {name!r}")
             return
@@ -220,6 +233,7 @@ class StrictTour(Session):
         if cmd in ("click", "key", "start"):
             self.last_action = line
         super().step(line)
+        self.clock = time.monotonic()
 
 
 def tour(wine, project, command, memory):
