@@ -80,7 +80,8 @@ PictureResult DecodeTga(std::span<const uint8_t> data) {
         ++k;
     };
     if (!rle) {
-        for (const uint8_t* p = r.here(); k < pixels; p += pixelBytes) put(p);
+        const uint8_t* p = r.here();
+        for (uint64_t i = 0; i < pixels; ++i, p += pixelBytes) put(p);
         return PictureResult{std::move(dib), {}};
     }
     while (k < pixels) {
