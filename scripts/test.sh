@@ -135,7 +135,7 @@ rm -f "$side_result"
   if command -v clang++ >/dev/null; then
     CC=clang CXX=clang++ configure build/fuzz -DAUTORUN_FUZZ=ON
     source scripts/lib/fuzz-options.sh
-    cmake --build build/fuzz -j "$JOBS"
+    cmake --build build/fuzz -j "$JOBS" --target fuzz_targets
     # One target a processor at a time; each writes its verdict, read in order once all have ended.
     rm -f build/fuzz/*.verdict
     for f in build/fuzz/bin/fuzz_*; do
