@@ -103,8 +103,83 @@ def map_drive_d(target, device=None):
             os.symlink(to, link)
 
 
+class _Xlib:
+    """The display's top-level windows read through Xlib in this process: one round of queries, where starting
+    xwininfo for each window took 1.3 to 1.5 s in the emulated machine."""
+
+    def __init__(self):
+        import ctypes
+        import ctypes.util
+        c = ctypes
+        self.c = c
+        lib = c.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+
+        class Attributes(c.Structure):
+            _fields_ = [("x", c.c_int), ("y", c.c_int), ("width", c.c_int), ("height", c.c_int),
+                        ("border_width", c.c_int), ("depth", c.c_int), ("visual", c.c_void_p), ("root", c.c_ulong),
+                        ("c_class", c.c_int), ("bit_gravity", c.c_int), ("win_gravity", c.c_int),
+                        ("backing_store", c.c_int), ("backing_planes", c.c_ulong), ("backing_pixel", c.c_ulong),
+                        ("save_under", c.c_int), ("colormap", c.c_ulong), ("map_installed", c.c_int),
+                        ("map_state", c.c_int), ("all_event_masks", c.c_long), ("your_event_mask", c.c_long),
+                        ("do_not_propagate_mask", c.c_long), ("override_redirect", c.c_int),
+                        ("screen", c.c_void_p)]
+        self.Attributes = Attributes
+        lib.XOpenDisplay.restype = c.c_void_p
+        lib.XOpenDisplay.argtypes = [c.c_char_p]
+        lib.XDefaultRootWindow.restype = c.c_ulong
+        lib.XDefaultRootWindow.argtypes = [c.c_void_p]
+        lib.XQueryTree.argtypes = [c.c_void_p, c.c_ulong, c.POINTER(c.c_ulong), c.POINTER(c.c_ulong),
+                                   c.POINTER(c.POINTER(c.c_ulong)), c.POINTER(c.c_uint)]
+        lib.XGetWindowAttributes.argtypes = [c.c_void_p, c.c_ulong, c.POINTER(Attributes)]
+        lib.XFetchName.argtypes = [c.c_void_p, c.c_ulong, c.POINTER(c.c_char_p)]
+        lib.XFree.argtypes = [c.c_void_p]
+        # A window may go between the query and the questions about it: its error must not end this process.
+        self.on_error = c.CFUNCTYPE(c.c_int, c.c_void_p, c.c_void_p)(lambda display, event: 0)
+        lib.XSetErrorHandler(self.on_error)
+        self.display = lib.XOpenDisplay(None)
+        if not self.display:
+            raise OSError("no X display")
+        self.lib = lib
+
+    def viewable_names(self):
+        c, lib = self.c, self.lib
+        root, parent, count = c.c_ulong(), c.c_ulong(), c.c_uint()
+        children = c.POINTER(c.c_ulong)()
+        if not lib.XQueryTree(self.display, lib.XDefaultRootWindow(self.display), c.byref(root), c.byref(parent),
+                              c.byref(children), c.byref(count)):
+            raise OSError("XQueryTree failed")
+        names = set()
+        try:
+            for i in range(count.value):
+                attributes = self.Attributes()
+                if not lib.XGetWindowAttributes(self.display, children[i], c.byref(attributes)):
+                    continue
+                if attributes.map_state != 2:  # IsViewable
+                    continue
+                name = c.c_char_p()
+                if lib.XFetchName(self.display, children[i], c.byref(name)) and name.value is not None:
+                    names.add(name.value.decode("latin-1"))
+                    lib.XFree(name)
+        finally:
+            if children:
+                lib.XFree(children)
+        return names
+
+
+_xlib = None
+
+
 def top_level_windows():
-    """Captions of the viewable top-level windows of the display (each once, sorted)."""
+    """Captions of the viewable top-level windows of the display (each once, sorted; unnamed ones left out)."""
+    global _xlib
+    if _xlib is None:
+        try:
+            _xlib = _Xlib()
+        except OSError as e:
+            log(f"  (Xlib not usable here: {e}; asking xwininfo)")
+            _xlib = False
+    if _xlib:
+        return sorted(_xlib.viewable_names())
     tree = sh("xwininfo", "-root", "-children", check=False).stdout
     names = set()
     for wid, name in re.findall(r'^\s+(0x[0-9a-f]+) "([^"]*)"', tree, re.M):
