@@ -2,10 +2,13 @@
 #include "app/ScreenSequence.h"
 
 #include <memory>
+#include <string>
 
 #include "app/AutorunApp.h"
+#include "base/Messages.h"
 #include "objects/AutorunDoc.h"
 #include "objects/ViewObject.h"
+#include "resources/resource.h"
 #include "screen/AutorunDlg.h"
 
 namespace {
@@ -43,6 +46,33 @@ void RunWindowLoop(CAutorunDlg& dlg) {
     }
 }
 
+// The system refused a screen's window (out of window or drawing resources, or a hook said no): the player says
+// so, naming the screen and the system's reason, instead of ending without a word.
+void ReportRefusedScreen(const CViewObject& screen, DWORD error) {
+    std::wstring reason;
+    char text[512] = {};
+    if (error && FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
+                                sizeof text, nullptr)) {
+        reason = AnsiToWide(text);
+        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+            reason.pop_back();
+    } else if (error) {
+        reason = AnsiToWide("(" + std::to_string(error) + ")");
+    }
+    std::wstring message = LoadResString(IDS_SCREEN_REFUSED);
+    if (message.empty()) message = L"The screen \"%s\" could not be opened: the system refused its window. %s";
+    // Put in place, not through printf: a screen's name may hold a per cent sign.
+    size_t at = 0;
+    for (const std::wstring& value : {AnsiToWide(screen.m_strName), reason}) {
+        at = message.find(L"%s", at);
+        if (at == std::wstring::npos) break;
+        message.replace(at, 2, value);
+        at += value.size();
+    }
+    while (!message.empty() && message.back() == L' ') message.pop_back();
+    ShowMessage(message, MB_ICONERROR);
+}
+
 }  // namespace
 
 void RunScreenSequence(CAutorunDoc& doc, CViewObject* start, HINSTANCE instance, HMODULE user32) {
@@ -64,7 +94,10 @@ void RunScreenSequence(CAutorunDoc& doc, CViewObject* start, HINSTANCE instance,
         dlg = std::make_unique<CAutorunDlg>(&doc, screen, handOver, std::move(dlg));
         dlg->SetUser32(user32);
         // A window the system refused would leave an invisible player waiting for ever.
-        if (!dlg->Create(instance, owner)) break;
+        if (!dlg->Create(instance, owner)) {
+            ReportRefusedScreen(*screen, GetLastError());
+            break;
+        }
         SetFocus(dlg->m_hWnd);
         // Given while the window was still hidden, the keyboard may not have reached it in the system's own
         // terms: it is given again once the window shows.

@@ -12,6 +12,7 @@
 #define IDS_CANT_RUN_DIRECTLY 290
 #define IDS_ABOUT_WARNING 32383
 #define IDS_SYSTEM_REFUSED 32384
+#define IDS_SCREEN_REFUSED 32385
 
 // File errors, one per cause, in the order of the file-exception causes (none, generic, not found, ...).
 #define IDS_FILE_ERROR_FIRST 0xF0E0

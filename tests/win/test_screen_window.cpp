@@ -592,6 +592,66 @@ TEST(ScreenSequence, EscapeAndTheQuitMessageEndThePlayer) {
     }
 }
 
+// Refuses the next dialog window this thread creates (what the system does when it is out of window memory), then
+// reads and closes the message box that follows.
+struct RefuseNextDialog {
+    static inline HHOOK hook = nullptr;
+    static inline bool armed = false, refused = false;
+    static inline std::wstring message;
+    static inline int boxes = 0;
+    static inline HWND answered = nullptr;
+
+    static LRESULT CALLBACK Cbt(int code, WPARAM wParam, LPARAM lParam) {
+        if (code == HCBT_CREATEWND && armed) {
+            char cls[16] = {};
+            GetClassNameA(reinterpret_cast<HWND>(wParam), cls, sizeof cls);
+            if (std::string(cls) == "#32770") {
+                armed = false;
+                refused = true;
+                return 1;
+            }
+        }
+        return CallNextHookEx(hook, code, wParam, lParam);
+    }
+    static BOOL CALLBACK Find(HWND wnd, LPARAM out) {
+        char cls[16] = {};
+        GetClassNameA(wnd, cls, sizeof cls);
+        if (std::string(cls) == "#32770" && IsWindowVisible(wnd)) {
+            *reinterpret_cast<HWND*>(out) = wnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        HWND box = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&box));
+        if (!box || box == answered) return;
+        answered = box;
+        ++boxes;
+        wchar_t text[512] = {};
+        GetDlgItemTextW(box, 0xFFFF, text, 512);  // a message box's text is its static control 0xFFFF
+        message = text;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+};
+
+TEST(ScreenSequence, AWindowTheSystemRefusesIsReportedByTheScreensName) {
+    CAutorunDoc doc;
+    AddScreen(doc, Screen("Refused 100%s", {0, 0, 100, 100}));
+    RefuseNextDialog::hook = SetWindowsHookExW(WH_CBT, RefuseNextDialog::Cbt, nullptr, GetCurrentThreadId());
+    RefuseNextDialog::armed = true;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 50, RefuseNextDialog::Tick);
+    RunScreenSequence(doc, doc.ScreenAt(0), Instance(), GetModuleHandleW(L"user32.dll"));
+    KillTimer(nullptr, timer);
+    UnhookWindowsHookEx(RefuseNextDialog::hook);
+    EXPECT_TRUE(RefuseNextDialog::refused);
+    EXPECT_EQ(RefuseNextDialog::boxes, 1) << "one message, then the player ends";
+    const std::wstring& m = RefuseNextDialog::message;
+    EXPECT_EQ(m.rfind(L"The screen \"Refused 100%s\" could not be opened: the system refused its window.", 0), 0u) << m;
+    EXPECT_EQ(FindWindowA("GenericWClass", "Dialog as Main Window"), nullptr);
+    EXPECT_TRUE(doc.m_listScreens.empty());
+}
+
 // Asks the hidden owner to close, as the system's task list and taskkill ask every window of the program.
 void CALLBACK CloseOwner(HWND, UINT, UINT_PTR id, DWORD) {
     if (HWND owner = FindWindowA("GenericWClass", "Dialog as Main Window")) {
