@@ -60,7 +60,6 @@ void ReportRefusedScreen(const CViewObject& screen, DWORD error) {
         reason = AnsiToWide("(" + std::to_string(error) + ")");
     }
     std::wstring message = LoadResString(IDS_SCREEN_REFUSED);
-    if (message.empty()) message = L"The screen \"%s\" could not be opened: the system refused its window. %s";
     // Put in place, not through printf: a screen's name may hold a per cent sign.
     size_t at = 0;
     for (const std::wstring& value : {AnsiToWide(screen.m_strName), reason}) {

@@ -271,9 +271,9 @@ class StrictTour(Session):
     """The demo's tour where every click must lead on at once: a screen that does not show fails (the plain tour
     starts the player at it instead), and after each screen change the top-level windows are listed.
 
-    The listing is slow in the emulated machine (one X query per window), and one screen moves on by itself a few
-    seconds after it shows. So a `wait` counts from the end of the step before it, the listing included, and no
-    screenshots are taken (nothing here looks at them)."""
+    One screen moves on by itself a few seconds after it shows, and the emulated machine is slow. So a `wait` counts
+    from the end of the step before it (the settling and the listing included), and no screenshots are taken
+    (nothing here looks at them)."""
 
     def __init__(self, *args, memory=None, **kw):
         super().__init__(*args, **kw)

@@ -1,16 +1,37 @@
 // What the screen-window tests share: a message pump, object records (pictures without a file, buttons, pop-ups),
-// screens added to a document, an opened window and a look-up by id.
+// screens added to a document, an opened window, a look-up by id and the thread's open dialog.
 #pragma once
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "objects/AutorunDoc.h"
 #include "objects/GraphicObject.h"
 #include "objects/ViewObject.h"
 #include "screen/AutorunDlg.h"
+
+// The visible dialog window (class #32770: a message box, the About box) of this thread, owned by `owner` when one
+// is given; null when there is none.
+struct ThreadDialogSearch {
+    HWND owner, found;
+};
+inline BOOL CALLBACK MatchThreadDialog(HWND wnd, LPARAM param) {
+    auto& search = *reinterpret_cast<ThreadDialogSearch*>(param);
+    char cls[16] = {};
+    GetClassNameA(wnd, cls, sizeof cls);
+    if (std::string(cls) != "#32770" || !IsWindowVisible(wnd)) return TRUE;
+    if (search.owner && GetWindow(wnd, GW_OWNER) != search.owner) return TRUE;
+    search.found = wnd;
+    return FALSE;
+}
+inline HWND FindThreadDialog(HWND owner = nullptr) {
+    ThreadDialogSearch search{owner, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), MatchThreadDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
 
 // Dispatches whatever arrives for `ms` milliseconds.
 inline void Pump(DWORD ms) {

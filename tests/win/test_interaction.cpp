@@ -378,18 +378,8 @@ struct AboutWatch {
     static inline LOGFONTA font{};
     static inline int keysPosted = 0;
 
-    static BOOL CALLBACK Find(HWND wnd, LPARAM out) {
-        char cls[16] = {};
-        GetClassNameA(wnd, cls, sizeof cls);
-        if (std::string(cls) == "#32770" && GetWindow(wnd, GW_OWNER) == parent && IsWindowVisible(wnd)) {
-            *reinterpret_cast<HWND*>(out) = wnd;
-            return FALSE;
-        }
-        return TRUE;
-    }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
-        HWND about = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&about));
+        HWND about = FindThreadDialog(parent);
         if (!about) return;
         if (keysPosted == 0) {
             // A key for the screen window while the box runs: seen first by the screen window.

@@ -613,18 +613,8 @@ struct RefuseNextDialog {
         }
         return CallNextHookEx(hook, code, wParam, lParam);
     }
-    static BOOL CALLBACK Find(HWND wnd, LPARAM out) {
-        char cls[16] = {};
-        GetClassNameA(wnd, cls, sizeof cls);
-        if (std::string(cls) == "#32770" && IsWindowVisible(wnd)) {
-            *reinterpret_cast<HWND*>(out) = wnd;
-            return FALSE;
-        }
-        return TRUE;
-    }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        HWND box = nullptr;
-        EnumThreadWindows(GetCurrentThreadId(), Find, reinterpret_cast<LPARAM>(&box));
+        HWND box = FindThreadDialog();
         if (!box || box == answered) return;
         answered = box;
         ++boxes;
