@@ -67,7 +67,7 @@ TEST(AnimationPaths, LeavingTheScreenDuringAStartDelayDoesNotWaitForIt) {
     s.m_rcWindow = Rect{0, 0, 200, 120};
     s.m_listObjects.push_back(Picture(1, {10, 10, 30, 30}));
     CGraphicObjectRecord path = Path(2, {{20, 60}, {90, 60}, {160, 60}}, 1, 1000, false);
-    path.m_nStartDelay = 3000;
+    path.m_nStartDelay = 60000;  // a minute against a bound of 20 s: wide enough for a busy machine
     s.m_listObjects.push_back(path);
     CViewObject& screen = AddScreenAtHome(doc, s);
     auto dlg = Open(doc, &screen, FALSE);
@@ -75,7 +75,7 @@ TEST(AnimationPaths, LeavingTheScreenDuringAStartDelayDoesNotWaitForIt) {
     EXPECT_EQ(dlg->AnimationRunCount(), 1u);
     const DWORD t0 = GetTickCount();
     dlg->DestroyWindow();
-    EXPECT_LT(GetTickCount() - t0, 1500u);
+    EXPECT_LT(GetTickCount() - t0, 20000u);
     EXPECT_EQ(ById(screen, 1)->m_rcBounds.left, 10) << "nothing moved";
 }
 

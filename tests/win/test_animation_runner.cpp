@@ -54,12 +54,13 @@ std::unique_ptr<CGraphicObject> Path(int startDelay) {
 
 TEST(AnimationRunner, StopDuringTheStartDelayEndsAtOnceWithoutARun) {
     RunnerFixture f;
-    auto path = Path(3000);
+    // A delay of a minute against a bound of 20 s: a stop that waited shows even on a busy machine.
+    auto path = Path(60000);
     ASSERT_TRUE(f.runner.Start(path.get()));
     EXPECT_FALSE(f.runner.IsAnimationRunning(path.get())) << "a run in its start delay does not count";
     const DWORD t0 = GetTickCount();
     f.runner.StopAll();
-    EXPECT_LT(GetTickCount() - t0, 1500u) << "the stop does not wait for the delay";
+    EXPECT_LT(GetTickCount() - t0, 20000u) << "the stop does not wait for the delay";
     EXPECT_EQ(f.runner.Count(), 0u);
     EXPECT_EQ(WaitForSingleObject(f.finish.get(), 0), DWORD(WAIT_OBJECT_0)) << "the worker released once";
     // Its end message names a record the runner has freed: left alone.
@@ -122,20 +123,20 @@ TEST(AnimationRunner, LoopingIconStopsWithinAStepAndStartsItsSequenceAgain) {
     auto object = CreateGraphicObject(r);
     auto* icon = dynamic_cast<CGraphicAniIcon*>(object.get());
     ASSERT_NE(icon, nullptr);
-    // Three steps of 10 s each (600 sixtieths): a stop that waited for a step would show.
+    // Three steps of a minute each (3600 sixtieths): a stop that waited for a step would show.
     std::string bytes = AniFileBytes(3);
     const size_t rate = 8 + 4 + 8 + 7 * 4;
-    bytes[rate] = char(600 & 0xFF);
-    bytes[rate + 1] = char(600 >> 8);
+    bytes[rate] = char(3600 & 0xFF);
+    bytes[rate + 1] = char(3600 >> 8);
     ASSERT_TRUE(icon->m_reader.Parse(reinterpret_cast<const BYTE*>(bytes.data()), DWORD(bytes.size())));
-    ASSERT_EQ(icon->m_reader.GetStepDuration(0), 10000u);
+    ASSERT_EQ(icon->m_reader.GetStepDuration(0), 60000u);
 
     ASSERT_TRUE(f.runner.Start(icon));
     for (int i = 0; i < 200 && !f.runner.IsAnimationRunning(icon); ++i) Sleep(10);
     EXPECT_TRUE(f.runner.IsAnimationRunning(icon));
     const DWORD t0 = GetTickCount();
     f.runner.StopAll();
-    EXPECT_LT(GetTickCount() - t0, 3000u);
+    EXPECT_LT(GetTickCount() - t0, 20000u);
     EXPECT_EQ(icon->m_nStep, 0);
 }
 

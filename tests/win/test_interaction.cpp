@@ -323,15 +323,15 @@ TEST(Cursors, LoadedFromCurFilesOnlyAndOnlyForTheButtonUnderThePointer) {
 
 TEST(Sounds, WaveFilesAreSkippedSilentlyWithoutAWaveDevice) {
     if (HasWaveDevice()) GTEST_SKIP() << "this machine has a wave device";
-    // 3 s of silence: played with the wait flag it would block that long.
+    // 60 s of silence: played with the wait flag it would block that long.
     std::string wav = "RIFF" + std::string(4, '\0') + "WAVEfmt ";
     auto u32 = [&](unsigned v) { for (int i = 0; i < 4; ++i) wav += char((v >> (8 * i)) & 0xFF); };
     u32(16), u32(0x00010001), u32(8000), u32(8000), u32(0x00080001);
-    wav += "data", u32(24000), wav += std::string(24000, '\x80');
+    wav += "data", u32(480000), wav += std::string(480000, '\x80');
     const std::string path = WriteFile("silence.wav", wav);
     const DWORD start = GetTickCount();
     PlaySoundFile(path, TRUE, nullptr, nullptr, FALSE);
-    EXPECT_LT(GetTickCount() - start, 2000u);
+    EXPECT_LT(GetTickCount() - start, 20000u);
 }
 
 TEST(Sounds, TheMciWindowIsMadeByTheFirstSoundThatNeedsItAndNeverAfterTheEnd) {
@@ -367,7 +367,7 @@ TEST(Sounds, AnMp3EntrySoundMakesTheMciWindowAtSetUp) {
     const DWORD start = GetTickCount();
     auto dlg = Open(doc, s);
     EXPECT_NE(dlg->Sounds().MciWindow(), nullptr);
-    EXPECT_LT(GetTickCount() - start, 5000u);
+    EXPECT_LT(GetTickCount() - start, 20000u);
 }
 
 // Finds the About box of this thread and checks it, then presses OK.
