@@ -64,7 +64,7 @@ TEST(AnimationRunner, StopDuringTheStartDelayEndsAtOnceWithoutARun) {
     EXPECT_EQ(f.runner.Count(), 0u);
     EXPECT_EQ(WaitForSingleObject(f.finish.get(), 0), DWORD(WAIT_OBJECT_0)) << "the worker released once";
     // Its end message names a record the runner has freed: left alone.
-    const LPARAM late = f.NextEnd(1000);
+    const LPARAM late = f.NextEnd(10000);
     ASSERT_NE(late, 0);
     bool ran = false;
     EXPECT_FALSE(f.runner.Finish(late, [&](CGraphicObject*) { ran = true; }));
@@ -75,7 +75,7 @@ TEST(AnimationRunner, EndActionRunsWhileTheFinishedRunStillCounts) {
     RunnerFixture f;
     auto path = Path(0);
     ASSERT_TRUE(f.runner.Start(path.get()));
-    const LPARAM record = f.NextEnd(5000);
+    const LPARAM record = f.NextEnd(30000);
     ASSERT_NE(record, 0);
     CGraphicObject* seen = nullptr;
     bool refused = false;

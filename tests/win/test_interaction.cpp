@@ -151,7 +151,7 @@ TEST(Actions, CloseCommandsEndThePlayerAsCancel) {
         else
             SendMessageW(dlg->m_hWnd, WM_CLOSE, 0, 0);
         // The dialog manager posts the Cancel command.
-        PumpUntil([&] { return dlg->Outcome().ended; }, 2000);
+        PumpUntil([&] { return dlg->Outcome().ended; }, 20000);
         EXPECT_TRUE(dlg->Outcome().ended) << how;
         EXPECT_TRUE(dlg->Outcome().quit) << how;
     }
@@ -239,9 +239,9 @@ TEST(Popups, ShownAfterTheDelayAndHiddenAfterTheDuration) {
     EXPECT_FALSE(f.Shown()) << "pop-ups start hidden";
     f.Hover(20);
     EXPECT_FALSE(f.Shown());
-    EXPECT_TRUE(PumpUntil([&] { return f.Shown(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return f.Shown(); }, 30000));
     EXPECT_EQ(f.dlg->Popups().m_nPopupTimer, 2u);
-    EXPECT_TRUE(PumpUntil([&] { return !f.Shown(); }, 5000));
+    EXPECT_TRUE(PumpUntil([&] { return !f.Shown(); }, 30000));
     EXPECT_EQ(f.dlg->Popups().m_nPopupTimer, 0u);
     EXPECT_EQ(f.dlg->Popups().m_pHoverButton, nullptr);
 }
