@@ -10,7 +10,8 @@
 #   fuzz    libFuzzer targets (clang), each run briefly
 # Order: the three trees the Windows suites need are built first; then the Windows suites run under Wine while
 # the stages that only need the processors (native tests, tsan, linux32, the import audit, fuzz) run beside them
-# at the lowest priority; the real-input suite runs last, alone; then the emulated machine.
+# at the lowest priority (the Win32 tests first, then the real-input suite: one Wine suite at a time); then the
+# emulated machine.
 # The emulated machine's image (scripts/vm32/build-image.sh, cached under the deps cache and rebuilt only when its
 # recipe changes) is built in the background while the other stages run, and so is the toolchain runtime rebuilt
 # for the 486 (scripts/build-i486-runtime.sh, cached likewise), which the 32-bit tree waits for.
@@ -93,7 +94,8 @@ cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_t
 
 # The stages that only need the processors run beside the Windows suites, which mostly wait for Wine and the
 # display: at the lowest priority, so that the Wine programs get the processors whenever they want them. Their
-# output goes to a log of its own, printed when they are done; the real-input suite runs after them, alone.
+# output goes to a log of its own, printed when they are done. The real-input suite follows the Win32 tests, still
+# beside them: at their priority they take little from it, and its bounds are wide enough for a busy machine.
 side_log=$ROOT/build/side.log side_result=$ROOT/build/side.result
 rm -f "$side_result"
 (
@@ -170,6 +172,9 @@ side_pid=$!
 stage "win64 tests (Wine), beside the above"
 run_ctest build/win64 bash scripts/lib/with-display.sh -- -E '^scenarios\.(input|disc_root)$'
 
+stage "win64 real-input scenarios (Wine), beside the above"
+run_ctest build/win64 bash scripts/lib/with-display.sh -- -R '^scenarios\.(input|disc_root)$'
+
 stage "waiting for the stages beside"
 set +e; wait "$side_pid"; set -e
 cat "$side_log"
@@ -180,9 +185,6 @@ if [ -f "$side_result" ]; then
 else
   echo "the stages beside the Windows tests ended early (see above)"; failed=$((failed + 1))
 fi
-
-stage "win64 real-input scenarios (Wine, alone)"
-run_ctest build/win64 bash scripts/lib/with-display.sh -- -R '^scenarios\.(input|disc_root)$'
 
 stage "32-bit programs in the emulated machine"
 if [ "${AUTORUN_VM32:-1}" = 0 ]; then
