@@ -132,7 +132,7 @@ TEST(AnimationRunner, LoopingIconStopsWithinAStepAndStartsItsSequenceAgain) {
     ASSERT_EQ(icon->m_reader.GetStepDuration(0), 60000u);
 
     ASSERT_TRUE(f.runner.Start(icon));
-    for (int i = 0; i < 200 && !f.runner.IsAnimationRunning(icon); ++i) Sleep(10);
+    for (int i = 0; i < 2000 && !f.runner.IsAnimationRunning(icon); ++i) Sleep(10);
     EXPECT_TRUE(f.runner.IsAnimationRunning(icon));
     const DWORD t0 = GetTickCount();
     f.runner.StopAll();

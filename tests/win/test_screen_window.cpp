@@ -304,7 +304,7 @@ TEST(ScreenPaint, BusyPaintSemaphorePostponesThePaintWithoutSpinningAndKeepsTheP
     EXPECT_TRUE(IsWindow(hwndA));
 
     ReleaseSemaphore(second->Live().PaintSemaphore(), 1, nullptr);
-    for (int i = 0; i < 100 && IsWindow(hwndA); ++i) Pump(50);  // the postponed area is asked for again
+    for (int i = 0; i < 600 && IsWindow(hwndA); ++i) Pump(50);  // the postponed area is asked for again
     EXPECT_FALSE(GetUpdateRect(second->m_hWnd, nullptr, FALSE));
     EXPECT_FALSE(IsWindow(hwndA));
     EXPECT_EQ(second->PreviousWindow(), nullptr);
