@@ -6,6 +6,7 @@
 
 #include "app/AutorunApp.h"
 #include "base/Messages.h"
+#include "base/TextFormat.h"
 #include "objects/AutorunDoc.h"
 #include "objects/ViewObject.h"
 #include "resources/resource.h"
@@ -49,27 +50,19 @@ void RunWindowLoop(CAutorunDlg& dlg) {
 // The system refused a screen's window (out of window or drawing resources, or a hook said no): the player says
 // so, naming the screen and the system's reason, instead of ending without a word.
 void ReportRefusedScreen(const CViewObject& screen, DWORD error) {
-    std::wstring reason;
+    std::string reason;
     char text[512] = {};
     if (error && FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text,
                                 sizeof text, nullptr)) {
-        reason = AnsiToWide(text);
-        while (!reason.empty() && (reason.back() == L'\n' || reason.back() == L'\r' || reason.back() == L' '))
+        reason = text;
+        while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' '))
             reason.pop_back();
     } else if (error) {
-        reason = AnsiToWide("(" + std::to_string(error) + ")");
+        reason = "(" + std::to_string(error) + ")";
     }
-    std::wstring message = LoadResString(IDS_SCREEN_REFUSED);
-    // Put in place, not through printf: a screen's name may hold a per cent sign.
-    size_t at = 0;
-    for (const std::wstring& value : {AnsiToWide(screen.m_strName), reason}) {
-        at = message.find(L"%s", at);
-        if (at == std::wstring::npos) break;
-        message.replace(at, 2, value);
-        at += value.size();
-    }
-    while (!message.empty() && message.back() == L' ') message.pop_back();
-    ShowMessage(message, MB_ICONERROR);
+    std::string message = FormatStrings(WideToAnsi(LoadResString(IDS_SCREEN_REFUSED)), {screen.m_strName, reason});
+    while (!message.empty() && message.back() == ' ') message.pop_back();
+    ShowMessage(AnsiToWide(message), MB_ICONERROR);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "base/SystemCheck.h"
 
+#include "base/TextFormat.h"
+
 namespace {
 struct SystemEntry {
     uint32_t bit;
@@ -16,19 +18,6 @@ constexpr SystemEntry kSystems[] = {
     {SYSTEM_WINXP, "Windows XP", "Windows XP"},
 };
 
-// printf with a single "%s": the argument replaces the first %s, "%%" gives '%', anything else stays.
-std::string FormatOneString(std::string_view format, std::string_view arg) {
-    std::string out;
-    bool used = false;
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == '%' && i + 1 < format.size()) {
-            if (format[i + 1] == '%') { out += '%'; ++i; continue; }
-            if (format[i + 1] == 's' && !used) { out += arg; used = true; ++i; continue; }
-        }
-        out += format[i];
-    }
-    return out;
-}
 }  // namespace
 
 std::optional<uint32_t> SystemBitFor(const SystemVersion& v) {
@@ -65,7 +54,7 @@ std::string_view SystemName(uint32_t bit) {
 std::string ComposeSystemRefusal(std::string_view format, std::string_view projectMessage, uint32_t runningBit,
                                  uint32_t systems) {
     if (!projectMessage.empty()) return std::string(projectMessage);
-    std::string text = FormatOneString(format, SystemName(runningBit));
+    std::string text = FormatStrings(format, {SystemName(runningBit)});
     for (const auto& s : kSystems)
         if (systems & 0xFF & s.bit) text += s.listName;
     if (!text.empty() && text.back() == ';') text.pop_back();

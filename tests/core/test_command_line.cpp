@@ -5,6 +5,7 @@
 
 #include "app/CommandLine.h"
 #include "base/SystemCheck.h"
+#include "base/TextFormat.h"
 
 namespace {
 
@@ -135,6 +136,14 @@ TEST(SystemCheck, ComposesTheRefusal) {
               std::string::npos);
     // a stray % in a translation does not read arguments that are not there
     EXPECT_EQ(ComposeSystemRefusal("100%% %s %d: ", "", SYSTEM_WIN98, SYSTEM_WIN95), "100% Windows 98 %d: Windows 95.");
+}
+
+TEST(TextFormat, ArgumentsFillTheirPlacesInOrderAndAreNotReadAsFormat) {
+    EXPECT_EQ(FormatStrings("The screen \"%s\" could not be opened. %s", {"Refused 100%s", "Out of memory."}),
+              "The screen \"Refused 100%s\" could not be opened. Out of memory.");
+    EXPECT_EQ(FormatStrings("%s and %s", {"one"}), "one and %s") << "a place beyond the arguments stays";
+    EXPECT_EQ(FormatStrings("%s%%%s", {"%%", ""}), "%%%") << "an argument's %% is its own text";
+    EXPECT_EQ(FormatStrings("trailing %", {"x"}), "trailing %");
 }
 
 TEST(SystemCheck, Msimg32IsLoadedFrom98On) {
