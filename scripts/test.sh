@@ -170,10 +170,10 @@ rm -f "$side_result"
 side_pid=$!
 
 stage "win64 tests (Wine), beside the above"
-run_ctest build/win64 bash scripts/lib/with-display.sh -- -E '^scenarios\.(input|disc_root)$'
+run_ctest build/win64 bash scripts/lib/with-display.sh -- -E '^scenarios\.(input|disc_root|try_disc)$'
 
 stage "win64 real-input scenarios (Wine), beside the above"
-run_ctest build/win64 bash scripts/lib/with-display.sh -- -R '^scenarios\.(input|disc_root)$'
+run_ctest build/win64 bash scripts/lib/with-display.sh -- -R '^scenarios\.(input|disc_root|try_disc)$'
 
 stage "waiting for the stages beside"
 set +e; wait "$side_pid"; set -e

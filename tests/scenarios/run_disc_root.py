@@ -54,14 +54,14 @@ def make_demo_disc(args, runner, folder):
         shutil.copy(args.exe, os.path.join(folder, "Autorun.exe"))
 
 
-def run_script(wine, args, disc, script, expect, shots):
+def run_script(wine, args, disc, script, expect, shots, work):
     if shots:
         os.makedirs(shots, exist_ok=True)
     with open(expect) as f:
         want = json.load(f)
     session = run_input.Session(wine, os.path.abspath(args.exe), disc, "DEMO.VDX",
                                 run_input.Project(os.path.join(ROOT, "demo", "demo.json"), disc), expect=want,
-                                shots=shots, from_inf=True, disc_root=True)
+                                shots=shots, from_inf=True, disc_root=True, work=work)
     try:
         with open(script) as f:
             session.run_script(f.read().splitlines())
@@ -97,11 +97,11 @@ def demo_parts(args, runner, work, prefixes, wine_run, parts):
         if "tour" in parts:
             results.append(part("the demo's tour from D:\\", lambda: run_script(
                 wine, args, disc, os.path.join(ROOT, "demo", "tour.txt"), os.path.join(HERE, "disc-root", "tour.json"),
-                os.path.join(work, "tour-shots"))))
+                os.path.join(work, "tour-shots"), work)))
         if "actions" in parts:
             results.append(part("the demo's folder and document from D:\\", lambda: run_script(
                 wine, args, disc, os.path.join(HERE, "disc-root", "demo-actions.txt"),
-                os.path.join(HERE, "disc-root", "demo-actions.json"), None)))
+                os.path.join(HERE, "disc-root", "demo-actions.json"), None, work)))
     finally:
         wine.close()
     return results

@@ -48,6 +48,8 @@ usage: run_input.py --tools DIR --exe Autorun.exe --marker marker.exe [--access-
   (the disc also holds marker.exe; {access-word} in a script stands for the build's access word)
        run_input.py --exe Autorun.exe --disc DISC --project NAME.VDX --script SCRIPT [--shots DIR] [--record WAV]
                     [--expect EXPECT.json]   (the tour; with --expect its marks are checked)
+  In the tour the disc is played with --exe: from a copy in the work folder (--work, default a new temporary
+  folder) when its own Autorun.exe is another program; nothing is written beside the disc.
   --disc-root: the disc is drive D: of type CD-ROM and the player starts as Windows starts a disc, D:\Autorun.exe
   in the folder D:\ with no command line (Autorun.inf names the project; a start at another screen names the
   project and the index); at every mark no window has opened but those the mark names ("opened"). A case's
@@ -115,14 +117,60 @@ def picture_size(path):
     return None
 
 
+def with_style(record, styles, seen=()):
+    """The record's keys with those of the style it names (and the styles that style builds on) where the record
+    does not give them, as vdxpack stores them: a screen's size or a button's place may come from a style."""
+    name = record.get("style")
+    if name is None:
+        return record
+    if name in seen or name not in styles:
+        raise ValueError(f"style {name!r} is not in the project's styles" if name not in styles
+                         else f"styles build on each other in a circle at {name!r}")
+    base = with_style(styles[name], styles, (*seen, name))
+    merged = {k: v for k, v in base.items() if k not in ("for", "style")}
+    merged.update({k: v for k, v in record.items() if k != "style"})
+    return merged
+
+
+def autorun_inf(root):
+    """The disc's Autorun.inf as the shell reads it: (the open= command as the shell runs it from the disc's
+    root, [program on D:, arguments...], or None; the Project key, or None). None for both without the file."""
+    names = {n.lower(): n for n in os.listdir(root)}
+    if "autorun.inf" not in names:
+        return None, None
+    with open(os.path.join(root, names["autorun.inf"]), encoding="latin-1") as f:
+        text = f.read()
+    section, command, project = "", None, None
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("["):
+            section = line.strip("[]").strip().lower()
+        elif section == "autorun" and line.lower().startswith("open=") and command is None:
+            value = line[5:].strip()
+            if value.startswith('"'):
+                program, _, rest = value[1:].partition('"')
+            else:
+                program, _, rest = value.partition(" ")
+            command = [DISC_DRIVE + "\\" + program.replace("/", "\\"), *rest.split()]
+        elif section == "autorun" and line.lower().startswith("project=") and project is None:
+            project = line[8:].strip()
+    return command, project
+
+
 class Project:
-    """What the runner needs from the project: the screens' names and client sizes."""
+    """What the runner needs from the project: the screens' names and client sizes. `json_path` is the project's
+    JSON source (its styles applied) or vdxdump's JSON, or a dict of either."""
 
     def __init__(self, json_path, disc):
-        with open(json_path) as f:
-            doc = json.load(f)
+        if isinstance(json_path, dict):
+            doc = json_path
+        else:
+            with open(json_path) as f:
+                doc = json.load(f)
+        styles = doc.get("styles", {})
         self.names, self.sizes = [], {}
         for s in doc.get("m_listScreens", []):
+            s = with_style(s, styles)
             name = s.get("m_strName", "")
             rc = s.get("m_rcWindow", {})
             size = (rc.get("right", 0) - rc.get("left", 0), rc.get("bottom", 0) - rc.get("top", 0))
@@ -333,12 +381,12 @@ class Session:
     """Runs scripts against one disc: starts the player, sends input, checks marks."""
 
     def __init__(self, wine, exe, disc, project_file, project, expect=None, shots=None, verbose=False,
-                 from_inf=False, disc_root=False, command=None):
+                 from_inf=False, disc_root=False, command=None, work=None):
         self.wine, self.exe, self.disc, self.project_file, self.project = wine, exe, disc, project_file, project
         # Started as Windows starts a disc: no command line, Autorun.inf names the project (a start at another
         # screen still names it, with the index).
         self.from_inf = from_inf or disc_root
-        # From drive D: (see --disc-root); the run's files (recording, logs, trace) then lie beside the disc.
+        # From drive D: (see --disc-root).
         self.disc_root = disc_root
         self.known_windows = set()
         # The program as the shell starts it from the disc's root (e.g. [r"D:\Autorun.exe"]), else the disc's copy.
@@ -349,8 +397,10 @@ class Session:
         self.proc = None
         self.window = None       # (X id, screen name, origin when found)
         self.options = {"wave": True, "trace": "", "version": None}
-        # Beside the disc, unless it is a read-only one (a mounted CD-ROM).
-        work = os.path.dirname(disc) if disc_root else disc if os.access(disc, os.W_OK) else None
+        # The run's files (recording, logs, trace): in `work`, else in the case's disc folder (made for the case),
+        # never beside a disc in D: (the publisher's folder) nor on a read-only one (a mounted CD-ROM).
+        if work is None and not disc_root and os.access(disc, os.W_OK):
+            work = disc
         self.work = tempfile.mkdtemp(prefix="run", dir=work)
         self.recording = Recording(self.work)
         self.marker_log = os.path.join(self.work, "marker.log")
@@ -763,7 +813,7 @@ def run_case(wine, runner, exe, folder, work, marker, access_word, disc_root=Fal
         lines = f.read().splitlines()
     wine.reset_settings()  # a case that ends with a setting changed does not pass it on to the next
     session = Session(wine, exe, disc, "project.VDX", Project(os.path.join(folder, "project.json"), disc), expect,
-                      disc_root=disc_root)
+                      disc_root=disc_root, work=work)
     session.access_word = access_word
     try:
         session.run_script(lines)
@@ -838,10 +888,49 @@ def run_all(args, wine_run):
             wine.close()
 
 
+def same_file(a, b):
+    try:
+        with open(a, "rb") as fa, open(b, "rb") as fb:
+            return fa.read() == fb.read()
+    except OSError:
+        return False
+
+
+def disc_player(disc):
+    """The disc's Autorun.exe, whatever the case of its name (None when it has none)."""
+    for name in os.listdir(disc):
+        if name.lower() == "autorun.exe":
+            return os.path.join(disc, name)
+    return None
+
+
+def lay_out_disc(source, dest, exe=None):
+    """A copy of the disc folder `source` in `dest` (made afresh), with `exe` as its Autorun.exe when given: the
+    publisher's folder is never written to."""
+    shutil.rmtree(dest, ignore_errors=True)
+    shutil.copytree(source, dest, symlinks=False)
+    subprocess.run(["chmod", "-R", "u+w", dest], check=True)  # a disc's files come out read-only
+    if exe:
+        old = disc_player(dest)
+        if old:
+            os.remove(old)
+        shutil.copy(exe, os.path.join(dest, "Autorun.exe"))
+    return dest
+
+
 def tour(args, wine_run):
-    """The demo's scripted tour: the script's marks only report; screenshots and the sound are kept."""
+    """The demo's scripted tour: the script's marks only report; screenshots and the sound are kept. The run's
+    files go to --work (default: a new folder in the system's temporary folder), never beside the disc; a disc
+    whose Autorun.exe is not --exe is played from a copy there with --exe in its place."""
     disc = os.path.abspath(args.disc)
-    prefix = os.path.abspath(args.prefix or os.path.join(disc, "..", "wineprefix-tour"))
+    work = os.path.abspath(args.work) if args.work else tempfile.mkdtemp(prefix="tour-")
+    os.makedirs(work, exist_ok=True)
+    own = disc_player(disc)
+    if own and not same_file(own, args.exe):
+        disc = lay_out_disc(disc, os.path.join(work, "disc"), args.exe)
+        print(f"  (the disc's Autorun.exe is not {args.exe}: played from a copy in {disc} with it in its place)",
+              flush=True)
+    prefix = os.path.abspath(args.prefix or os.path.join(work, "wineprefix-tour"))
     wine = Wine(wine_run, prefix, args.marker, disc_root=args.disc_root)
     if args.shots:
         os.makedirs(args.shots, exist_ok=True)
@@ -851,7 +940,8 @@ def tour(args, wine_run):
             expect = json.load(f)
     session = Session(wine, os.path.abspath(args.exe), disc, args.project,
                       Project(args.json or os.path.join(disc, "demo.json"), disc), expect=expect,
-                      shots=os.path.abspath(args.shots or "."), verbose=True, from_inf=True, disc_root=args.disc_root)
+                      shots=os.path.abspath(args.shots or "."), verbose=True, from_inf=True, disc_root=args.disc_root,
+                      work=work)
     try:
         with open(args.script) as f:
             session.run_script(f.read().splitlines())

@@ -74,22 +74,10 @@ def mount_drives():
 
 def autorun_command(root):
     """The open= command of the disc's Autorun.inf as the shell runs it: [program on D:, arguments...]."""
-    names = {n.lower(): n for n in os.listdir(root)}
-    with open(os.path.join(root, names["autorun.inf"]), encoding="latin-1") as f:
-        text = f.read()
-    section = ""
-    for line in text.splitlines():
-        line = line.strip()
-        if line.startswith("["):
-            section = line.strip("[]").strip().lower()
-        elif section == "autorun" and line.lower().startswith("open="):
-            value = line[5:].strip()
-            if value.startswith('"'):
-                program, _, rest = value[1:].partition('"')
-            else:
-                program, _, rest = value.partition(" ")
-            return ["D:\\" + program.replace("/", "\\"), *rest.split()]
-    raise Failure("the disc's Autorun.inf has no open= command")
+    command, _ = run_input.autorun_inf(root)
+    if not command:
+        raise Failure("the disc's Autorun.inf has no open= command")
+    return command
 
 
 def map_drive_d(target, device=None):
