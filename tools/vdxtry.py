@@ -270,6 +270,7 @@ class SoundWatch(threading.Thread):
                 marks.append((round(now, 3), size))
 
     def harvest(self):
+        """Keeps the streams of the player that just ended; nothing is watched until the next start."""
         with self.lock:
             self.poll()
             for n, marks in sorted(self.sizes.items(), key=lambda kv: (len(kv[0]), kv[0])):
@@ -279,20 +280,23 @@ class SoundWatch(threading.Thread):
                 kept = os.path.join(self.keep, f"stream{len(self.streams):03d}.raw")
                 shutil.copy(path, kept)
                 self.streams.append({"file": kept, "marks": marks})
-            self.sizes = {}
+            self.sizes, self.folder = {}, None
 
 
 def fingerprint(samples):
-    """Per 20 ms block: the loudness and the zero crossings, for the blocks from the first sound on."""
+    """Per 20 ms block from the sound's onset (its first sample above a tenth of its peak, so that a recording
+    and the file cut their blocks alike): the loudness and the zero crossings, up to its last loud block."""
+    peak = max((abs(x) for x in samples), default=0)
+    if peak < 200:
+        return []
+    onset = next(i for i, x in enumerate(samples) if abs(x) >= peak / 10)
     out = []
-    for start in range(0, len(samples) - BLOCK + 1, BLOCK):
+    for start in range(onset, len(samples) - BLOCK + 1, BLOCK):
         chunk = samples[start:start + BLOCK]
         energy = sum(x * x for x in chunk) / BLOCK
         crossings = sum(1 for a, b in zip(chunk, chunk[1:]) if (a < 0) != (b < 0))
         out.append((energy ** 0.5, crossings))
-    while out and out[0][0] < 200:
-        out.pop(0)
-    while out and out[-1][0] < 200:
+    while out and out[-1][0] < peak / 20:
         out.pop()
     return out
 
@@ -376,7 +380,7 @@ def heard_sounds(streams, prints):
             offset = first * BLOCK * 2
             at = next((t for t, size in stream["marks"] if size > offset), stream["marks"][-1][0] if stream["marks"] else 0)
             found.append({"t": at, "seconds": round((end - first) * BLOCK / RATE, 2),
-                          "file": scored[0][1] if scored and scored[0][0] < 0.2 else None})
+                          "file": scored[0][1] if scored and scored[0][0] < 0.05 else None})
     return sorted(found, key=lambda s: s["t"])
 
 
@@ -493,6 +497,11 @@ class Trial(Session):
     # The report's records.
     def enter(self, name, how):
         """The screen `name` shows: its section (a full-desktop shot the first time) and where it came from."""
+        try:
+            self.wait_screen(name, WAIT)  # its window, for the coordinates of what follows
+        except Failure as e:
+            self.problem(str(e))
+            return
         section = self.report.section(name)
         self.section = section
         if not section["reached"]:
@@ -581,6 +590,7 @@ class Explorer:
         self.attempts = {}
 
     def start(self, why):
+        self.t.section = None  # the starts are listed before the screens
         self.t.begin(f"the player started from D:\\ ({why})", "start")
         self.t.start()
         return self.arrive(self.s.names[0], "the player's start", timeout=WAIT)
@@ -708,7 +718,7 @@ class Explorer:
             if fresh or self.t.ended():
                 if not self.start("to reach a screen again"):
                     return None
-            here = self.s.index(self.t.current())
+            here = self.showing()
             if here is None:
                 continue
             route = self.path(here, goal)
@@ -735,6 +745,16 @@ class Explorer:
                 return here
         return None
 
+    def showing(self):
+        """The index of the screen showing, waiting out a fade between two (None when none shows)."""
+        deadline = time.monotonic() + 5 * SCALE
+        while not self.t.ended():
+            here = self.s.index(self.t.current())
+            if here is not None or time.monotonic() > deadline:
+                return here
+            time.sleep(0.1)
+        return None
+
     def run(self):
         if not self.start("as Windows starts a disc"):
             return
@@ -753,7 +773,10 @@ class Explorer:
                 buttons = sorted(self.todo(here), key=lambda b: b.action in LEAVING)
                 b = buttons[0]
                 self.attempts[(here, b.index)] = self.attempts.get((here, b.index), 0) + 1
-                self.press(b)
+                try:
+                    self.press(b)
+                except Failure as e:  # its window went while it was pointed at: tried again later
+                    self.t.problem(f"{self.s.names[here]}: {b.label()}: {e}")
                 continue
             if self.go(lambda i: bool(self.todo(i))) is None:
                 break
@@ -771,7 +794,10 @@ class Explorer:
                 if self.go(lambda i, s=screen: i == s) is None:
                     self.t.problem(f"{self.s.names[screen]}: {b.label()}: the screen could not be reached again")
                     continue
-                self.press(b)
+                try:
+                    self.press(b)
+                except Failure as e:
+                    self.t.problem(f"{self.s.names[screen]}: {b.label()}: {e}")
 
 
 # --- a tour script -------------------------------------------------------------------------------------------
@@ -790,7 +816,7 @@ class TourTrial(Trial):
             self.wait_screen(name, WAIT)
             self.collect()
             if self.section is None or self.section["name"] != name:
-                self.enter(name, self.event["what"] if self.event else "")
+                self.enter(name, self.event["what"] if self.event else "the player's start")
                 if self.event and self.event["kind"] == "tour":
                     self.event["result"] = f"screen \u201c{name}\u201d"
             return
@@ -858,7 +884,7 @@ def write_html(data, path):
     for s in data["screens"] + [data["outside"]]:
         if s["index"] is None and not s["events"]:
             continue
-        title = f"Screen {s['index']} \u201c{s['name']}\u201d" if s["index"] is not None else "Before the first screen"
+        title = f"Screen {s['index']} \u201c{s['name']}\u201d" if s["index"] is not None else "Starts of the player"
         out.append(f"<h2 id='screen-{s['index']}'>{e(title)}</h2>")
         if s["index"] is not None:
             out.append(f"<p>Reached by: {e(s['reached'])}</p>" if s["reached"] else
@@ -1048,7 +1074,7 @@ def main(argv):
     try:
         return try_disc(args, t0)
     except UsageError as e:
-        log(f"vdxtry: {e}")
+        print(f"vdxtry: {e}", file=sys.stderr, flush=True)
         return 2
 
 
