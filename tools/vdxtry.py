@@ -203,7 +203,7 @@ class Button:
             what += f" {self.target!r}"
         if self.parameters:
             what += f" with {self.parameters!r}"
-        return f"button {self.index} \u201c{self.text or '(no text)'}\u201d ({what})"
+        return f"button \u201c{self.text or '(no text)'}\u201d (object {self.index}: {what})"
 
 
 class Screens:
@@ -629,6 +629,7 @@ class Explorer:
         t = self.t
         name = self.s.names[b.screen]
         ev = t.begin(b.label(), "button" if record else "move")
+        ev["action"] = b.action
         x, y = b.centre()
         t.pointer_to(*t.at(x, y))
         time.sleep(0.6)
@@ -1030,11 +1031,16 @@ def play_in_vm(args, disc_source, disc, screens, command, work, report_path):
                 "exec python3 /job/tools/vdxtry.py --inside-vm\n")
     env = dict(os.environ, VM32_CDROM=iso, VM32_NICE=os.environ.get("VM32_NICE", "0"))
     log(f"booting the emulated machine ({args.system}); its console in {out}/console.log")
-    rc = subprocess.run(["bash", os.path.join(ROOT, "scripts", "vm32", "run-in-vm.sh"), job, out], env=env,
-                        stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT).returncode
+    vm_log = os.path.join(work, "vm.log")
+    with open(vm_log, "w") as f:
+        rc = subprocess.run(["bash", os.path.join(ROOT, "scripts", "vm32", "run-in-vm.sh"), job, out], env=env,
+                            stdout=f, stderr=subprocess.STDOUT).returncode
     result = os.path.join(out, "try-result.json")
     if not os.path.exists(result):
-        raise UsageError(f"the emulated machine gave no result (exit code {rc}; see {out}/job.log and console.log)")
+        with open(vm_log, errors="replace") as f:
+            tail = f.read().strip().splitlines()[-3:]
+        raise UsageError(f"the emulated machine gave no result (exit code {rc}: {' | '.join(tail)}; see {vm_log} "
+                         f"and {out}/job.log)")
     with open(result) as f:
         got = json.load(f)
     # Paths of the machine's /out are this machine's OUT.

@@ -102,8 +102,11 @@ class DemoImage(unittest.TestCase):
         pressed = [ev["what"] for ev in self.events() if ev["kind"] == "button"]
         ordered = sorted(self.events(), key=lambda ev: ev["t"])
         buttons = [ev for ev in ordered if ev["kind"] == "button"]
-        self.assertIn("(quit)", buttons[-1]["what"])
-        self.assertEqual(buttons[-1]["result"], "the player ended")
+        # The four Quit buttons last, each ending the player.
+        actions = [ev["action"] for ev in buttons]
+        self.assertEqual(actions[-4:], [7] * 4, pressed)
+        self.assertNotIn(7, actions[:-4], pressed)
+        self.assertEqual([ev["result"] for ev in buttons[-4:]], ["the player ended"] * 4)
         # The demo's 16 buttons, each pressed once; the one with a pop-up (Next on Welcome) was waited for.
         self.assertEqual(len(pressed), 16, pressed)
         popups = [ev for ev in buttons if any("pop-up" in caption for caption, _ in ev["shots"])]
