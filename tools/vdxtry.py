@@ -311,6 +311,21 @@ def distance(a, b):
     return z + 0.5 * e
 
 
+def part_distance(piece, whole):
+    """The distance of a piece (a sound cut short by gaps in its playing, as a decoder falling behind leaves
+    them) to the best-fitting stretch of a longer sound, by zero crossings alone; None when it is no piece."""
+    n = len(piece)
+    if n < 3 or n > 0.6 * len(whole):
+        return None
+    inner = piece[1:-1]  # its ends are cut mid-block
+    best = None
+    for start in range(0, len(whole) - len(inner) + 1):
+        # The median block: a gap inside a block breaks its crossings, not the piece's.
+        z = sorted(abs(a[1] - b[1]) / max(a[1], b[1], 1) for a, b in zip(inner, whole[start:]))[len(inner) // 2]
+        best = z if best is None else min(best, z)
+    return best
+
+
 def read_wav(path):
     """Mono samples at RATE of a PCM WAV (8 or 16 bits, any rate), or None."""
     try:
@@ -377,10 +392,13 @@ def heard_sounds(streams, prints):
                 continue
             piece = fingerprint(samples[first * BLOCK:end * BLOCK])
             scored = sorted((d, name) for name, p in prints.items() for d in [distance(piece, p)] if d is not None)
+            name = scored[0][1] if scored and scored[0][0] < 0.05 else None
+            if name is None:
+                parts = sorted((d, n) for n, p in prints.items() for d in [part_distance(piece, p)] if d is not None)
+                name = parts[0][1] + " (a part: its playing had gaps)" if parts and parts[0][0] < 0.05 else None
             offset = first * BLOCK * 2
             at = next((t for t, size in stream["marks"] if size > offset), stream["marks"][-1][0] if stream["marks"] else 0)
-            found.append({"t": at, "seconds": round((end - first) * BLOCK / RATE, 2),
-                          "file": scored[0][1] if scored and scored[0][0] < 0.05 else None})
+            found.append({"t": at, "seconds": round((end - first) * BLOCK / RATE, 2), "file": name})
     return sorted(found, key=lambda s: s["t"])
 
 
@@ -506,7 +524,7 @@ class Trial(Session):
         self.section = section
         if not section["reached"]:
             section["reached"] = how
-            time.sleep(1.0)  # its fade and entry sound begin
+            time.sleep(0.7)  # its fade and entry sound begin
             section["shot"] = self.desktop_shot(f"screen-{self.screens.index(name)}")
 
     def begin(self, what, kind):
@@ -587,6 +605,7 @@ class Explorer:
         self.t, self.s = trial, trial.screens
         self.done = set()               # (screen, button index) pressed
         self.edges = {}                 # screen -> {screen reached: button}
+        self.auto = {}                  # screen -> the screen it moved on to by itself
         self.attempts = {}
 
     def start(self, why):
@@ -605,10 +624,10 @@ class Explorer:
         self.t.enter(name, how)
         return True
 
-    def settle(self, before):
-        """After an action: the screen showing once it has stayed the same for 0.6 s (at least 1.5 s after the
-        action: a fade, a pop-up), or None when the player ended."""
-        end = time.monotonic() + 1.5 * SCALE
+    def settle(self, before, least=1.5):
+        """After an action: the screen showing once it has stayed the same for 0.6 s (at least `least` seconds
+        after the action: a fade, a pop-up), or None when the player ended."""
+        end = time.monotonic() + least * SCALE
         last, since = self.t.current(), time.monotonic()
         while not self.t.ended():
             now = self.t.current()
@@ -632,7 +651,7 @@ class Explorer:
         ev["action"] = b.action
         x, y = b.centre()
         t.pointer_to(*t.at(x, y))
-        time.sleep(0.6)
+        time.sleep(0.4)
         if record:
             ev["shots"].append(("under the pointer", t.screen_shot(f"s{b.screen}-b{b.index}-hover")))
             if b.popup != -1:
@@ -680,10 +699,18 @@ class Explorer:
             try:
                 t.wait_screen(target, WAIT)
             except Failure as e:
+                if not t.ended() and self.auto.get(b.screen) is not None \
+                        and t.current() == self.s.names[self.auto[b.screen]]:
+                    # The screen moved on by itself as the button was pressed: it is tried again.
+                    self.done.discard((b.screen, b.index))
+                    ev["kind"] = "skipped"
+                    ev["result"] = "the screen moved on by itself as it was pressed (tried again)"
+                    t.enter(t.current(), f"\u201c{name}\u201d moving on by itself")
+                    return t.current()
                 t.problem(f"{name}: {b.label()}: {e}")
                 if t.ended():
                     return None
-        now = self.settle(name)
+        now = self.settle(name, 0.3 if b.action in LEAVING and expected is not None else 1.0)
         if t.ended():
             if b.action != 7:
                 t.problem(f"{name}: {b.label()}: the player ended (exit code {t.proc.returncode})")
@@ -767,6 +794,8 @@ class Explorer:
             was = self.t.section["name"] if self.t.section else None
             if here is not None and self.s.names[here] != was and was is not None:
                 # A path's or an animation's end moved the player on by itself.
+                if self.s.index(was) is not None:
+                    self.auto[self.s.index(was)] = here
                 self.t.begin(f"\u201c{was}\u201d moved on by itself", "auto")
                 self.t.event["result"] = f"screen \u201c{self.s.names[here]}\u201d"
                 self.t.enter(self.s.names[here], f"\u201c{was}\u201d moving on by itself")
@@ -863,7 +892,8 @@ def embed(path):
 
 
 def sound_text(s):
-    name = s["file"] or "a sound that is none of the disc's (or several at once)"
+    name = s["file"] or ("a sound too short to tell" if s["seconds"] < 0.1 else
+                         "a sound that is none of the disc's (or several at once)")
     return f"{s['t']:.2f} s: {html.escape(name)} ({s['seconds']:.2f} s)"
 
 

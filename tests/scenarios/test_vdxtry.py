@@ -128,7 +128,8 @@ class DemoImage(unittest.TestCase):
         self.assertTrue(any(re.search(r'"D:\\\\Texts\\\\readme\.txt"', x) for x in readme["shell"]), readme["shell"])
 
     def test_the_disc_s_sounds_are_heard_and_named(self):
-        heard = [s["file"] for s in self.report["sounds"]]
+        # (the MP3 may come in pieces when its decoder falls behind on a busy machine: each piece is named)
+        heard = [s["file"].split(" (")[0] for s in self.report["sounds"] if s["file"]]
         for name in ("welcome.wav", "hover.wav", "click.wav", "goodbye.wav", "chime.wav", "gradients.wav",
                      "shaped.mp3"):
             self.assertIn("Sounds\\" + name, heard)
