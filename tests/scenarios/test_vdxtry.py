@@ -65,22 +65,25 @@ class DemoImage(unittest.TestCase):
                "--player-exe", ARGS.exe]
         if ARGS.prefix:
             cmd += ["--prefix", ARGS.prefix]
-        cls.run = subprocess.run(cmd, capture_output=True, text=True, timeout=1200)
+        cls.result = subprocess.run(cmd, capture_output=True, text=True, timeout=1200)
         cls.seconds = time.monotonic() - t0
-        print(f"vdxtry on the demo image: {cls.seconds:.0f} s\n{cls.run.stdout[-3000:]}{cls.run.stderr[-2000:]}",
+        print(f"vdxtry on the demo image: {cls.seconds:.0f} s\n{cls.result.stdout[-3000:]}{cls.result.stderr[-2000:]}",
               flush=True)
         path = os.path.join(cls.try_work, "report.json")
-        cls.report = json.load(open(path)) if os.path.exists(path) else None
+        cls.report = None
+        if os.path.exists(path):
+            with open(path) as f:
+                cls.report = json.load(f)
 
     def setUp(self):
-        self.assertIsNotNone(self.report, self.run.stdout + self.run.stderr)
+        self.assertIsNotNone(self.report, self.result.stdout + self.result.stderr)
 
     def events(self):
         return [ev for s in self.report["screens"] for ev in s["events"]]
 
     def test_plays_the_64_bit_player_in_place_of_the_disc_s_own_and_says_so(self):
         said = "is a 32-bit program, which this machine cannot start: the 64-bit player"
-        self.assertIn(said, self.run.stdout)
+        self.assertIn(said, self.result.stdout)
         self.assertTrue(any(said in n for n in self.report["notes"]))
         self.assertIn("D:\\Autorun.exe with D:\\ as the current folder and no command line", self.report["how"])
 
@@ -92,7 +95,7 @@ class DemoImage(unittest.TestCase):
             self.assertTrue(s["reached"], s["name"])
             self.assertTrue(s["shot"] and os.path.getsize(s["shot"]) > 0, s["name"])
         self.assertEqual(self.report["all_problems"], [])
-        self.assertEqual(self.run.returncode, 0)
+        self.assertEqual(self.result.returncode, 0)
         with open(os.path.join(self.try_work, "report.html"), encoding="utf-8") as f:
             page = f.read()
         for i, name in enumerate(names):
