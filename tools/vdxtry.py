@@ -846,9 +846,14 @@ class TourTrial(Trial):
             self.wait_screen(name, WAIT)
             self.collect()
             if self.section is None or self.section["name"] != name:
-                self.enter(name, self.event["what"] if self.event else "the player's start")
-                if self.event and self.event["kind"] == "tour":
+                if self.event and self.event["kind"] in ("tour", "start"):
                     self.event["result"] = f"screen \u201c{name}\u201d"
+                how = self.event["what"] if self.event else "the player's start"
+                if self.event and self.event.get("shows"):
+                    how = f"\u201c{self.event['shows']}\u201d moving on by itself"
+                self.enter(name, how)
+                # What the script says and shoots from here on belongs to this screen's section.
+                self.begin(f"\u201c{name}\u201d shows", "tour")["shows"] = name
             return
         if cmd == "shot":
             ev = self.event or self.begin("(before the first action)", "tour")
@@ -874,12 +879,13 @@ def run_tour(trial, script):
     except Failure as e:
         trial.problem(f"the tour stopped: {e}")
     trial.collect()
+    deadline = time.monotonic() + 3
+    while not trial.ended() and time.monotonic() < deadline:
+        time.sleep(0.2)
     if not trial.ended():
-        deadline = time.monotonic() + 3
-        while not trial.ended() and time.monotonic() < deadline:
-            time.sleep(0.2)
-        if not trial.ended():
-            trial.report.data["notes"].append("the player still ran after the tour's last line (it was closed)")
+        trial.report.data["notes"].append("the player still ran after the tour's last line (it was closed)")
+    elif trial.event is not None and not trial.event["result"]:
+        trial.event["result"] = "the player ended"
 
 
 # --- the report ----------------------------------------------------------------------------------------------
