@@ -1073,8 +1073,11 @@ def play_in_vm(args, disc_source, disc, screens, command, work, report_path):
                             stdout=f, stderr=subprocess.STDOUT).returncode
     result = os.path.join(out, "try-result.json")
     if not os.path.exists(result):
-        with open(vm_log, errors="replace") as f:
-            tail = f.read().strip().splitlines()[-3:]
+        tail = []
+        for path in (vm_log, os.path.join(out, "qemu.stderr")):
+            if os.path.exists(path):
+                with open(path, errors="replace") as f:
+                    tail += f.read().strip().splitlines()[-2:]
         raise UsageError(f"the emulated machine gave no result (exit code {rc}: {' | '.join(tail)}; see {vm_log} "
                          f"and {out}/job.log)")
     with open(result) as f:
