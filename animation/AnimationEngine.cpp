@@ -1,6 +1,7 @@
 #include "animation/AnimationEngine.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "document/MediaPaths.h"
@@ -36,19 +37,27 @@ private:
 
 }  // namespace
 
-bool RunAnimation(const AnimationSettings& settings, AnimationWait& outer, AnimationStages& stages) {
+AnimationEnd RunAnimation(const AnimationSettings& settings, AnimationWait& outer, AnimationStages& stages) {
     TimedWait wait(outer);
     stages.SetWait(wait);
-    if (wait.WaitStop(std::max<int64_t>(settings.startDelayMs, 0))) return false;
+    if (wait.WaitStop(std::max<int64_t>(settings.startDelayMs, 0))) return AnimationEnd::BeforeRun;
     wait.TakeWaited();
+    bool cutShort = false;
+    const auto attempt = [&cutShort](auto&& stage) {
+        try {
+            stage();
+        } catch (const std::bad_alloc&) {
+            cutShort = true;
+        }
+    };
     stages.BeginFirstRun();
-    stages.Run(true);
+    attempt([&] { stages.Run(true); });
     int64_t runWaited = wait.TakeWaited();
-    if (settings.purgeSound) stages.PurgeSounds();
-    if (settings.hideAtEnd) stages.HideAtEnd();
-    stages.AfterRun();
+    if (settings.purgeSound) attempt([&] { stages.PurgeSounds(); });
+    if (settings.hideAtEnd) attempt([&] { stages.HideAtEnd(); });
+    attempt([&] { stages.AfterRun(); });
     if (settings.loop) {
-        while (!wait.StopRequested()) {
+        while (!cutShort && !wait.StopRequested()) {
             // A run that waited for nothing (no steps, delays of 0) would otherwise repeat without a pause
             // and hold a core (or, on a virtual clock, never let time pass).
             const int64_t pause = settings.loopPauseMs > 0 ? settings.loopPauseMs
@@ -56,14 +65,14 @@ bool RunAnimation(const AnimationSettings& settings, AnimationWait& outer, Anima
                                                         : 0;
             if (pause > 0 && wait.WaitStop(pause)) break;
             wait.TakeWaited();
-            stages.Run(false);
+            attempt([&] { stages.Run(false); });
             runWaited = wait.TakeWaited();
-            stages.AfterRun();
-            if (settings.purgeSound) stages.PurgeSounds();
+            attempt([&] { stages.AfterRun(); });
+            if (settings.purgeSound) attempt([&] { stages.PurgeSounds(); });
         }
     }
-    if (settings.restore) stages.Restore();
-    return true;
+    if (settings.restore) attempt([&] { stages.Restore(); });
+    return cutShort ? AnimationEnd::OutOfMemory : AnimationEnd::Ran;
 }
 
 std::vector<int32_t> PathStepDelays(std::span<const int32_t> steps, std::span<const int32_t> durations,

@@ -67,10 +67,19 @@ private:
 // The pause a looping run that waited for nothing takes before it runs again.
 inline constexpr int64_t kIdleLoopPauseMs = 20;
 
+// How a worker's life ended.
+enum class AnimationEnd {
+    BeforeRun,    // stopped during the start delay: no run
+    Ran,          // the runs took place, to their end or to a stop
+    OutOfMemory,  // memory that could not be obtained ended a stage: the worker ended there as after a stop
+};
+
 // A worker's life: start delay (a stop during it ends the worker without a run), the first run, the loop
-// (while not stopped: pause, run), restore. Returns true when the first run took place. The caller then
-// posts the end message in every case.
-bool RunAnimation(const AnimationSettings& settings, AnimationWait& wait, AnimationStages& stages);
+// (while not stopped: pause, run), restore. A stage that cannot obtain memory (std::bad_alloc) ends the runs
+// where they are, as a stop does: no further run, and the end stages (sounds purged, hidden, put back) still
+// take place, each whatever became of the others. The caller then posts the end message in every case; the
+// object's action follows only a run that was not cut short.
+AnimationEnd RunAnimation(const AnimationSettings& settings, AnimationWait& wait, AnimationStages& stages);
 
 // Milliseconds waited before each move, per segment (the node delays): e = steps / divisor;
 // d = duration / (e + 1); above 50 it is shortened by 20, below 1 it becomes 1.

@@ -54,7 +54,7 @@ bool CAnimationRunner::Finish(LPARAM record, const std::function<void(CGraphicOb
     auto it = std::find_if(m_runs.begin(), m_runs.end(), find);
     if (it == m_runs.end()) return false;
     CGraphicObject* object = (*it)->m_pObject;
-    if (onEnd) onEnd(object);
+    if (onEnd && !(*it)->m_bCutShort.load()) onEnd(object);
     // The action may have started or stopped runs: look the record up again.
     it = std::find_if(m_runs.begin(), m_runs.end(), find);
     if (it == m_runs.end()) return true;

@@ -3,8 +3,8 @@
 //
 // Who may touch what: the list of runs (m_runs) is the main thread's alone (Start, IsAnimationRunning, Finish
 // and StopAll are called only from the thread that owns the window); a run record is read by its worker and
-// by the main thread, and the worker writes only m_bStarting (atomic) and never touches its record after it
-// has posted the end message. The screen's objects and their lock: animation/LiveScreen.h.
+// by the main thread, and the worker writes only m_bStarting and m_bCutShort (atomic) and never touches its
+// record after it has posted the end message. The screen's objects and their lock: animation/LiveScreen.h.
 #pragma once
 #include <windows.h>
 
@@ -54,6 +54,8 @@ public:
     const int m_nStepDivisor = 6;
     // True from construction until the worker begins its first run.
     std::atomic<bool> m_bStarting{true};
+    // Set before the end message when memory cut the run short: it ended as after a stop, without its action.
+    std::atomic<bool> m_bCutShort{false};
     UniqueKernelHandle m_hThread;
     AnimationBody m_body;  // empty: AnimationThreadProc
 };
@@ -80,7 +82,8 @@ public:
 
     // The end message of `record` arrived: when it is one of ours, `onEnd` runs with its object while the
     // record still counts as running (so an action that starts the same object again is refused), then the
-    // record is freed. A record not in the list (freed by StopAll) is left alone: false.
+    // record is freed; a run cut short runs no `onEnd`, as a stopped one. A record not in the list (freed by
+    // StopAll) is left alone: false.
     bool Finish(LPARAM record, const std::function<void(CGraphicObject*)>& onEnd);
 
     // Signals the stop event and waits for every worker, handling messages sent to this thread's windows

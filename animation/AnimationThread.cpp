@@ -13,6 +13,7 @@
 #include "animation/AnimationEngine.h"
 #include "animation/LiveScreen.h"
 #include "animation/PathCarry.h"
+#include "base/KernelObjects.h"
 #include "objects/GraphicAniIcon.h"
 #include "objects/GraphicSpline.h"
 #include "objects/ViewObject.h"
@@ -85,21 +86,16 @@ public:
 
     void Enter() override { m_w.lock->Enter(); }
     void Leave() override { m_w.lock->Leave(); }
-    // The step's invalidations reach the window as one, before the paint semaphore is given back.
     bool BeginStep() override {
+        SemaphoreTurn turn;
         if (m_w.paintSemaphore) {
-            HANDLE gate[2] = {m_w.stopEvent, m_w.paintSemaphore};
-            const DWORD got = m_w.stopEvent ? WaitForMultipleObjects(2, gate, FALSE, INFINITE)
-                                            : WaitForSingleObject(m_w.paintSemaphore, INFINITE) + 1;
-            if (got != WAIT_OBJECT_0 + 1) return false;
+            turn = SemaphoreTurn::WaitUnlessStopped(m_w.paintSemaphore, m_w.stopEvent);
+            if (!turn) return false;
         }
-        m_batch.emplace(m_w.wnd);
+        m_step.emplace(std::move(turn), m_w.wnd);
         return true;
     }
-    void EndStep() override {
-        m_batch.reset();
-        if (m_w.paintSemaphore) ReleaseSemaphore(m_w.paintSemaphore, 1, nullptr);
-    }
+    void EndStep() override { m_step.reset(); }
 
     Ref Find(int id) override { return FindObject(m_w.screen, id); }
     int Type(Ref o) override { return Of(o)->m_nType; }
@@ -151,10 +147,19 @@ public:
 private:
     static CGraphicObject* Of(Ref o) { return const_cast<CGraphicObject*>(static_cast<const CGraphicObject*>(o)); }
 
+    // A step's turn with painting and the batch of its invalidations, taken and given back as one unit: the
+    // batch reaches the window before painting is admitted again, and a batch that cannot be opened gives
+    // the turn back at once.
+    struct PaintStep {
+        PaintStep(SemaphoreTurn taken, HWND wnd) : turn(std::move(taken)), batch(wnd) {}
+        SemaphoreTurn turn;
+        InvalidationBatch batch;
+    };
+
     const AnimationWindow& m_w;
     CGraphicSpline& m_path;
     std::unique_ptr<CDib> m_turned, m_replaced;
-    std::optional<InvalidationBatch> m_batch;
+    std::optional<PaintStep> m_step;
     Ref m_turnedFor = nullptr;
     int m_turnedAngle = 0;
 };
@@ -267,8 +272,7 @@ private:
 namespace {
 
 // The runs of one record, waiting on `wait`.
-void RunRecord(CAnimationThread& record, AnimationWait& wait) {
-    const AnimationWindow& window = record.m_window;
+AnimationEnd RunRecord(CAnimationThread& record, AnimationWait& wait) {
     CGraphicObject& object = *record.m_pObject;
 
     AnimationSettings settings;
@@ -277,44 +281,57 @@ void RunRecord(CAnimationThread& record, AnimationWait& wait) {
     settings.loopPauseMs = object.m_nLoopPause;
     settings.purgeSound = object.m_bPurgeSound != 0;
 
-    if (!window.lock) return;
+    if (!record.m_window.lock) return AnimationEnd::BeforeRun;
     auto* path = dynamic_cast<CGraphicSpline*>(&object);
     auto* icon = dynamic_cast<CGraphicAniIcon*>(&object);
     if (!path && !icon) {
         // Nothing to animate: the run ends at once, its action still runs.
-        wait.WaitStop(settings.startDelayMs);
+        const bool stopped = wait.WaitStop(settings.startDelayMs);
         record.m_bStarting = false;
-        return;
+        return stopped ? AnimationEnd::BeforeRun : AnimationEnd::Ran;
     }
-    // Memory that cannot be obtained (a turned picture is made at every step) ends the run where it is; the
-    // end sequence follows as after a stop.
+    // Memory that cannot be obtained (a turned picture is made at every step) ends the run where it is, and
+    // the end sequence follows as after a stop (RunAnimation); a run that cannot even be set up moved nothing.
     try {
         if (path) {
             settings.restore = path->m_bRestore != 0;
             PathRun run(record, *path);
-            RunAnimation(settings, wait, run);
-        } else {
-            settings.hideAtEnd = icon->m_bHideAtEnd != 0;
-            IconRun run(record, *icon);
-            RunAnimation(settings, wait, run);
+            return RunAnimation(settings, wait, run);
         }
+        settings.hideAtEnd = icon->m_bHideAtEnd != 0;
+        IconRun run(record, *icon);
+        return RunAnimation(settings, wait, run);
     } catch (const std::bad_alloc&) {
         record.m_bStarting = false;
+        return AnimationEnd::OutOfMemory;
     }
 }
 
 }  // namespace
 
-void AnimationThreadProc(CAnimationThread& record) {
+AnimationEnd AnimationThreadProc(CAnimationThread& record) {
     const AnimationWindow window = record.m_window;
     const int objectId = record.m_pObject->m_nID;
     StopEventWait wait(window.stopEvent);
-    RunRecord(record, wait);
+    const AnimationEnd end = RunRecord(record, wait);
+    if (end == AnimationEnd::OutOfMemory) {
+        // As after a stop, the object's action does not follow. A step left half done may have changed more
+        // than it had invalidated: the whole window is drawn again (noting the change needs memory too).
+        record.m_bCutShort = true;
+        if (window.wnd) {
+            try {
+                NoteWholeContentChange(window.wnd);
+            } catch (const std::bad_alloc&) {
+            }
+            InvalidateRect(window.wnd, nullptr, FALSE);
+        }
+    }
 
     // The record is not touched after this message: the window frees it when the message arrives.
     if (window.wnd && window.endMessage)
         PostMessageA(window.wnd, window.endMessage, WPARAM(objectId), reinterpret_cast<LPARAM>(&record));
     if (window.finishSemaphore) ReleaseSemaphore(window.finishSemaphore, 1, nullptr);
+    return end;
 }
 
 void CountPathSteps(CGraphicSpline& path) {

@@ -1,12 +1,14 @@
 // The worker of one animation run: start delay, the runs, the end message.
 #pragma once
+#include "animation/AnimationEngine.h"
 #include "animation/AnimationRunner.h"
 
 #include <functional>
 
 // The body of every animation worker, given its record; the record is not touched after the end message
-// has been posted.
-void AnimationThreadProc(CAnimationThread& record);
+// has been posted. Returns how the worker's life ended; a run cut short (memory) marks the record so that
+// its end message runs no action.
+AnimationEnd AnimationThreadProc(CAnimationThread& record);
 
 class CGraphicSpline;
 class CViewObject;

@@ -7,13 +7,18 @@
 #include "document/FieldInfo.h"
 #include "objects/ControlButton.h"
 #include "objects/GraphicAniIcon.h"
+#include "objects/GraphicImage.h"
 #include "objects/GraphicSpline.h"
 
 namespace {
 
 // Prepares one object for the opening; adds it to `starts` when it starts on its own.
 void PrepareObject(CViewObject& screen, HWND wnd, CGraphicObject* object, std::vector<CGraphicObject*>& starts) {
-    if (object->m_nKind == ObjectKind::Path) {
+    if (auto* picture = dynamic_cast<CGraphicImage*>(object)) {
+        // One that memory kept from loading before has its chance again.
+        CriticalSection::Lock lock(screen.ObjectLock());
+        picture->LoadAgainIfMissing(wnd);
+    } else if (object->m_nKind == ObjectKind::Path) {
         auto* path = dynamic_cast<CGraphicSpline*>(object);
         if (!path) return;
         {

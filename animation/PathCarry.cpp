@@ -1,5 +1,7 @@
 #include "animation/PathCarry.h"
 
+#include <new>
+
 namespace {
 constexpr int TYPE_PICTURE = 7;
 constexpr int TYPE_ANI_ICON = 11;
@@ -33,20 +35,19 @@ bool PathCarrier::Step(int segment, SplinePoint at, bool first, int direction) {
             step = m_screen.IconStep(object);
         }
     }
-    if (turn) m_screen.MakeTurned(turn, angle, step);
-
-    if (!m_screen.BeginStep()) {
-        m_screen.DropTurned();
-        return false;
-    }
-    // The step ends (painting admitted again) however it is left, memory that fails included.
+    // However the step is left (a stop, memory that fails on the way), the turned picture goes and a step
+    // that began ends: painting is admitted again. BeginStep holds nothing when it does not return true.
     struct StepEnd {
         CarryScreen& screen;
+        bool begun = false;
         ~StepEnd() {
-            screen.EndStep();
+            if (begun) screen.EndStep();
             screen.DropTurned();
         }
     } end{m_screen};
+    if (turn) m_screen.MakeTurned(turn, angle, step);
+    end.begun = m_screen.BeginStep();
+    if (!end.begun) return false;
     Hold hold(m_screen);
     const bool ok = MoveCarried(node, m_origin.x + at.x, m_origin.y + at.y, angle);
     return ok && (!first || ApplyZOrder(node));
@@ -91,6 +92,11 @@ bool PathCarrier::ApplyZOrder(const CarryNode& node) {
 }
 
 void PathCarrier::BringHome(CarryScreen::Ref object, bool move) {
+    // The turned picture goes once the lock is left, however this is left.
+    struct Drop {
+        CarryScreen& screen;
+        ~Drop() { screen.DropTurned(); }
+    } drop{m_screen};
     bool turned;
     {
         Hold hold(m_screen);
@@ -99,10 +105,7 @@ void PathCarrier::BringHome(CarryScreen::Ref object, bool move) {
     if (turned) m_screen.MakeTurned(object, 0, 0);
     {
         Hold hold(m_screen);
-        if (m_screen.AtHome(object)) {
-            m_screen.DropTurned();
-            return;
-        }
+        if (m_screen.AtHome(object)) return;
         if (move) {
             const SplinePoint home = m_screen.HomePlace(object), at = m_screen.TopLeft(object);
             m_screen.MoveBy(object, home.x - at.x, home.y - at.y);
@@ -114,7 +117,6 @@ void PathCarrier::BringHome(CarryScreen::Ref object, bool move) {
         m_screen.SetAngle(object, 0);
         m_screen.SetVisible(object, true);
     }
-    m_screen.DropTurned();
 }
 
 void PathCarrier::Restore(bool carriesIcon) {
@@ -130,14 +132,22 @@ void PathCarrier::Restore(bool carriesIcon) {
         if (object) BringHome(object, true);
         return;
     }
+    // Memory that fails for one picture does not keep the others from going back; the failure is reported
+    // once all were tried.
+    bool failed = false;
     for (size_t i = 0; i < segments; ++i) {
-        CarryScreen::Ref object;
-        {
-            Hold hold(m_screen);
-            object = m_screen.Find(m_nodes[i].objectId);
-            if (object && m_screen.Type(object) != TYPE_PICTURE) object = nullptr;
+        try {
+            CarryScreen::Ref object;
+            {
+                Hold hold(m_screen);
+                object = m_screen.Find(m_nodes[i].objectId);
+                if (object && m_screen.Type(object) != TYPE_PICTURE) object = nullptr;
+            }
+            // Only the last segment's picture goes home; the others reappear where they stopped.
+            if (object) BringHome(object, i + 1 == segments);
+        } catch (const std::bad_alloc&) {
+            failed = true;
         }
-        // Only the last segment's picture goes home; the others reappear where they stopped.
-        if (object) BringHome(object, i + 1 == segments);
     }
+    if (failed) throw std::bad_alloc();
 }

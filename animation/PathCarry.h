@@ -20,7 +20,8 @@ public:
     virtual void Enter() = 0;
     virtual void Leave() = 0;
     // A path's step takes its turn with painting around its changes (hide, turn, move, show, re-order);
-    // false when the stop signal came first.
+    // false when the stop signal came first. Either the turn is taken and BeginStep returns true, or nothing
+    // is held (also when it throws); EndStep gives a taken turn back.
     virtual bool BeginStep() { return true; }
     virtual void EndStep() {}
 
@@ -76,7 +77,8 @@ public:
 
     // After the runs, when the path restores: the last segment's picture goes home (place, index, angle,
     // shown), the others' are shown unturned where they stopped, at their home index; a path that carries
-    // an animated icon brings its first segment's icon home.
+    // an animated icon brings its first segment's icon home. Memory that fails for one picture is reported
+    // (std::bad_alloc) after the others were put back.
     void Restore(bool carriesIcon);
 
 private:

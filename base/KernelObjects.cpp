@@ -29,3 +29,17 @@ UniqueKernelHandle ClaimInstance(const std::string& name, bool& othersRunning) {
     if (othersRunning) h.reset();
     return h;
 }
+
+SemaphoreTurn SemaphoreTurn::Try(HANDLE semaphore) noexcept {
+    if (!semaphore || WaitForSingleObject(semaphore, 0) != WAIT_OBJECT_0) return SemaphoreTurn();
+    return SemaphoreTurn(semaphore);
+}
+
+SemaphoreTurn SemaphoreTurn::WaitUnlessStopped(HANDLE semaphore, HANDLE stop) noexcept {
+    if (!semaphore) return SemaphoreTurn();
+    if (!stop) return WaitForSingleObject(semaphore, INFINITE) == WAIT_OBJECT_0 ? SemaphoreTurn(semaphore) : SemaphoreTurn();
+    // The stop first: when both are signalled the wait reports the stop and takes nothing.
+    HANDLE gate[2] = {stop, semaphore};
+    return WaitForMultipleObjects(2, gate, FALSE, INFINITE) == WAIT_OBJECT_0 + 1 ? SemaphoreTurn(semaphore)
+                                                                                   : SemaphoreTurn();
+}

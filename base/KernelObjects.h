@@ -1,8 +1,9 @@
-// Named kernel objects that belong to one owner only.
+// Named kernel objects that belong to one owner only, and a semaphore's unit held for a scope.
 #pragma once
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "base/Handles.h"
 
@@ -16,3 +17,36 @@ UniqueKernelHandle CreateOwnEvent(const std::string& name);
 // starts at the same moment exactly one wins. `othersRunning` is set when the name already existed; the
 // returned handle is then null. An empty name gives an unnamed semaphore, which never meets another.
 UniqueKernelHandle ClaimInstance(const std::string& name, bool& othersRunning);
+
+// One unit of a semaphore, held from the moment it is obtained and given back exactly once, on every path
+// out of the holder's scope (an exception on the way included). Empty when it was not obtained.
+class SemaphoreTurn {
+public:
+    SemaphoreTurn() noexcept = default;
+    // Tries `semaphore` without waiting.
+    static SemaphoreTurn Try(HANDLE semaphore) noexcept;
+    // Waits for `semaphore`, or, when `stop` (may be null) is signalled first, obtains nothing.
+    static SemaphoreTurn WaitUnlessStopped(HANDLE semaphore, HANDLE stop) noexcept;
+
+    SemaphoreTurn(SemaphoreTurn&& o) noexcept : m_semaphore(std::exchange(o.m_semaphore, nullptr)) {}
+    SemaphoreTurn& operator=(SemaphoreTurn&& o) noexcept {
+        if (this != &o) {
+            Release();
+            m_semaphore = std::exchange(o.m_semaphore, nullptr);
+        }
+        return *this;
+    }
+    SemaphoreTurn(const SemaphoreTurn&) = delete;
+    SemaphoreTurn& operator=(const SemaphoreTurn&) = delete;
+    ~SemaphoreTurn() { Release(); }
+
+    explicit operator bool() const noexcept { return m_semaphore != nullptr; }
+    // Gives the unit back now (nothing when none is held).
+    void Release() noexcept {
+        if (HANDLE s = std::exchange(m_semaphore, nullptr)) ReleaseSemaphore(s, 1, nullptr);
+    }
+
+private:
+    explicit SemaphoreTurn(HANDLE held) noexcept : m_semaphore(held) {}
+    HANDLE m_semaphore = nullptr;
+};

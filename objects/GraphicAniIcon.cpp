@@ -116,22 +116,26 @@ std::unique_ptr<CDib> CGraphicAniIcon::ApplyAngle(HWND wnd, int angle, std::uniq
     m_nAngle = angle;
     RECT before{};
     if (wnd) before = InflatedBoundingRect(1);
-    std::swap(m_pPicture, picture);
     // Back at 0 after a turn the box takes the unturned size again: the turned box would keep a margin of
     // CUTOUT_KEY, which the ICON_KEY copy draws as a dark frame.
-    if (m_pPicture && (angle != 0 || m_nAppliedAngle != 0)) {
-        // The box takes the turned picture's size; its top-left corner stays.
-        SIZE size = PictureSize(m_pPicture.get());
+    const bool resize = picture && (angle != 0 || m_nAppliedAngle != 0);
+    if (resize) {
+        // The box takes the turned picture's size; its top-left corner stays. The new corners need memory:
+        // made before the picture changes, so that a failure leaves the icon as it was.
+        SIZE size = PictureSize(picture.get());
         SetCornerPoints(m_rcBounds.left, m_rcBounds.top, size.cx, size.cy);
+    }
+    std::swap(m_pPicture, picture);
+    if (resize) {
         m_pRgn.reset();
         RecalcBounds();
     }
+    m_nAppliedAngle = m_nAngle;
     if (wnd) {
         RECT after = InflatedBoundingRect(1), both;
         UnionRect(&both, &before, &after);
         InvalidateNoErase(wnd, both);
     }
-    m_nAppliedAngle = m_nAngle;
     return picture;
 }
 

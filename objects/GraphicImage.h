@@ -16,11 +16,18 @@ public:
     std::unique_ptr<CDib> MakeAnglePicture(int angle, int step) const override;
     std::unique_ptr<CDib> ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture) override;
 
+    // At a screen's opening (window's thread, before its workers start): a picture that could not be had
+    // for want of memory when the media were read is loaded again, in its display rectangle.
+    void LoadAgainIfMissing(HWND wnd);
+
 private:
     // Loads m_strPicture at angle 0 into m_pPicture and keeps its bytes for turning.
     void LoadUnturned();
+    // With a key colour taken from the picture: its top-left pixel.
+    void TakeKeyFromPicture();
 
     // The picture at angle 0 as loaded, kept so that a turn rotates it instead of reading and decoding the
-    // file again. Set while the screen is loaded, before any worker runs; workers read it without the lock.
+    // file again. Set while the screen is loaded or opens, before any worker runs; workers read it without
+    // the lock.
     std::vector<uint8_t> m_unturned;
 };

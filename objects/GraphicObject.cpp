@@ -221,6 +221,15 @@ bool CGraphicObject::CornerPoints(POINT& a, POINT& b) const {
 }
 
 void CGraphicObject::SetCornerPoints(int left, int top, int w, int h) {
+    // A list of two corners as made below is rewritten in place: a turn at every step of a path then needs no
+    // memory here (the result is the same list).
+    const std::vector<int32_t>& slots = m_pPoints.m_pData;
+    if (m_pPoints.m_nCount == 4 && slots.size() == size_t(CQuickListPoint::DEFAULT_CAPACITY) &&
+        std::all_of(slots.begin() + 4, slots.end(), [](int32_t v) { return v == 0; })) {
+        m_pPoints.SetPoint(0, {left, top});
+        m_pPoints.SetPoint(1, {left + w, top + h});
+        return;
+    }
     m_pPoints = CQuickListPoint::WithPoints({{left, top}, {left + w, top + h}});
 }
 

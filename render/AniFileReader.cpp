@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "render/Effects.h"
 #include "render/PictureLoader.h"
@@ -36,7 +37,12 @@ BOOL CAniFileReader::Parse(const BYTE* data, DWORD length) {
         Reset();
         return FALSE;
     }
-    for (auto& frame : m_file.frames) m_icons.emplace_back(MakeFrameIcon(frame));
+    // Room first, and each handle owned before it is stored: a list that cannot grow frees the handle made.
+    m_icons.reserve(m_file.frames.size());
+    for (auto& frame : m_file.frames) {
+        UniqueIcon icon(MakeFrameIcon(frame));
+        m_icons.push_back(std::move(icon));
+    }
     return TRUE;
 }
 

@@ -72,8 +72,9 @@ HGLOBAL GlobalFromBytes(std::span<const uint8_t> bytes);
 // Picture files of every supported format (BMP, GIF, JPEG, PNG, ICO, TIFF, TGA, PCX, WMF, EMF) as a
 // new CDib, turned clockwise by `angle` degrees with `background` where the turned
 // picture does not reach; null on any failure (memory that cannot be obtained among them). A name without a listed extension is read as a bitmap
-// file at angle 0 and fails at any other angle.
-std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background);
+// file at angle 0 and fails at any other angle. With `noMemory`, it tells whether a failure was for want of
+// memory, after which the same file may load later.
+std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background, bool* noMemory = nullptr);
 // The packed bytes of a picture (its whole block), for keeping it decoded; empty when memory fails.
 std::vector<uint8_t> PictureBytes(const CDib& picture);
 // The picture LoadPicture makes from a file of `file`'s type at `angle`, made from that file's picture at

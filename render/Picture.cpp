@@ -100,7 +100,9 @@ PictureResult DecodeMetafile(const std::vector<uint8_t>& bytes) {
     return r;
 }
 
-std::unique_ptr<CDib> LoadPictureFrom(const char* file, int angle, COLORREF background) {
+// `noMemory` is set when the picture could not be had for want of memory (not for a file that cannot be
+// read or decoded).
+std::unique_ptr<CDib> LoadPictureFrom(const char* file, int angle, COLORREF background, bool& noMemory) {
     if (!file) return nullptr;
     const int type = GetPictureType(file);
     if (type == PICTURE_NONE) {
@@ -114,13 +116,20 @@ std::unique_ptr<CDib> LoadPictureFrom(const char* file, int angle, COLORREF back
     PictureResult r;
     if (type == PICTURE_METAFILE) {
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(file, bytes, &r.error)) return nullptr;
-        r = DecodeMetafile(bytes);
-        if (r && angle != 0) r = RotatePackedDib(r.dib.bytes(), angle, background);
+        if (ReadWholeFile(file, bytes, &r.error)) {
+            r = DecodeMetafile(bytes);
+            if (r && angle != 0) r = RotatePackedDib(r.dib.bytes(), angle, background);
+        }
     } else {
         r = LoadPackedPicture(file, angle, background);
     }
-    return r ? DibFromPacked(r.dib) : nullptr;
+    if (!r) {
+        noMemory = r.error == kNoMemoryForPicture;
+        return nullptr;
+    }
+    std::unique_ptr<CDib> dib = DibFromPacked(r.dib);
+    noMemory = !dib;  // a decoded picture fails only for want of memory
+    return dib;
 }
 
 std::vector<uint8_t> CopyPictureBytes(const CDib& picture) {
@@ -186,8 +195,16 @@ std::unique_ptr<CDib> TurnCopy(HWND wnd, const CDib* source, COLORREF background
 
 }  // namespace
 
-std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background) {
-    return UnlessMemoryFails([&] { return LoadPictureFrom(file, angle, background); });
+std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background, bool* noMemory) {
+    bool memory = false;
+    std::unique_ptr<CDib> dib;
+    try {
+        dib = LoadPictureFrom(file, angle, background, memory);
+    } catch (const std::bad_alloc&) {
+        memory = true;
+    }
+    if (noMemory) *noMemory = !dib && memory;
+    return dib;
 }
 
 std::vector<uint8_t> PictureBytes(const CDib& picture) { return CopyPictureBytes(picture); }

@@ -1,6 +1,9 @@
 #include "screen/ScreenPainter.h"
 
+#include <new>
+
 #include "animation/LiveScreen.h"
+#include "base/KernelObjects.h"
 #include "objects/GraphicObject.h"
 
 void CScreenPainter::Attach(HWND wnd, CLiveScreen* live, std::function<void()> afterPaint) {
@@ -28,21 +31,36 @@ void CScreenPainter::OnPaint(HICON icon) {
     // straight back and hold the thread in a loop; the area is validated and asked for again shortly.
     // Without a semaphore no worker runs, so painting needs no turn.
     HANDLE paintSemaphore = m_pLive->PaintSemaphore();
-    if (paintSemaphore && WaitForSingleObject(paintSemaphore, 0) != WAIT_OBJECT_0) {
-        PostponePaint();
-        return;
+    SemaphoreTurn turn;
+    if (paintSemaphore) {
+        turn = SemaphoreTurn::Try(paintSemaphore);
+        if (!turn) {
+            PostponePaint();
+            return;
+        }
     }
 
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m_hWnd, &ps);
     RECT clip;
     GetClipBox(dc, &clip);
-    if (PaintComposed(dc, clip)) {
-        if (paintSemaphore) ReleaseSemaphore(paintSemaphore, 1, nullptr);
-        EndPaint(m_hWnd, &ps);
-        if (m_afterPaint) m_afterPaint();
-        return;
+    bool painted = false;
+    try {
+        if (!PaintComposed(dc, clip)) PaintDirect(dc, clip);
+        painted = true;
+    } catch (const std::bad_alloc&) {
+        // Memory that cannot be obtained leaves the paint unfinished: the kept picture, drawn in part, goes
+        // (the next paint draws it whole), and the area is asked for again shortly, as a postponed paint.
+        m_composed.Reset();
+        AskAgain(clip);
     }
+    turn.Release();
+    EndPaint(m_hWnd, &ps);
+    // The previous screen's window goes once this one has really painted.
+    if (painted && m_afterPaint) m_afterPaint();
+}
+
+void CScreenPainter::PaintDirect(HDC dc, const RECT& clip) {
     const int w = clip.right - clip.left, h = clip.bottom - clip.top;
 
     // Draw the clip box off-screen and copy it in one BitBlt, so the screen never flickers.
@@ -53,34 +71,24 @@ void CScreenPainter::OnPaint(HICON icon) {
         if (mem) bitmap.reset(CreateCompatibleBitmap(dc, w, h));
         if (!bitmap) mem.reset();
     }
-    HDC target = dc;
-    HGDIOBJ oldBitmap = nullptr;
-    if (mem) {
-        target = mem.get();
-        SetViewportOrgEx(target, -clip.left, -clip.top, nullptr);
-        oldBitmap = SelectObject(target, bitmap.get());
-        IntersectClipRect(target, clip.left, clip.top, clip.right, clip.bottom);
+    if (!mem) {
+        m_pLive->Read([&](const CViewObject& screen) { PaintScreen(screen, dc, clip, m_hWnd, nullptr); });
+        return;
     }
+    HDC target = mem.get();
+    // Selected for the scope, so that the bitmap has left the DC before either is freed, however it ends.
+    SelectObjectScope select(target, bitmap.get());
+    SetViewportOrgEx(target, -clip.left, -clip.top, nullptr);
+    IntersectClipRect(target, clip.left, clip.top, clip.right, clip.bottom);
 
-    m_pLive->Read([&](const CViewObject& screen) {
-        PaintScreen(screen, target, clip, m_hWnd, mem ? &m_background : nullptr);
-    });
+    m_pLive->Read([&](const CViewObject& screen) { PaintScreen(screen, target, clip, m_hWnd, &m_background); });
 
-    if (mem) {
-        for (HDC each : {target, dc}) {
-            SetViewportOrgEx(each, 0, 0, nullptr);
-            SetWindowOrgEx(each, 0, 0, nullptr);
-            SetMapMode(each, MM_TEXT);
-        }
-        BitBlt(dc, clip.left, clip.top, w, h, target, 0, 0, SRCCOPY);
-        SelectObject(target, oldBitmap);
+    for (HDC each : {target, dc}) {
+        SetViewportOrgEx(each, 0, 0, nullptr);
+        SetWindowOrgEx(each, 0, 0, nullptr);
+        SetMapMode(each, MM_TEXT);
     }
-    if (paintSemaphore) ReleaseSemaphore(paintSemaphore, 1, nullptr);
-    bitmap.reset();
-    mem.reset();
-    EndPaint(m_hWnd, &ps);
-
-    if (m_afterPaint) m_afterPaint();
+    BitBlt(dc, clip.left, clip.top, w, h, target, 0, 0, SRCCOPY);
 }
 
 bool CScreenPainter::PaintComposed(HDC dc, const RECT& clip) {
@@ -117,8 +125,12 @@ bool CScreenPainter::PaintComposed(HDC dc, const RECT& clip) {
 void CScreenPainter::PostponePaint() {
     RECT rc;
     if (!GetUpdateRect(m_hWnd, &rc, FALSE)) return;
-    UnionRect(&m_rcPostponed, &m_rcPostponed, &rc);
     ValidateRect(m_hWnd, &rc);
+    AskAgain(rc);
+}
+
+void CScreenPainter::AskAgain(const RECT& area) {
+    UnionRect(&m_rcPostponed, &m_rcPostponed, &area);
     if (!m_nPostponedPaintTimer) {
         m_nPostponedPaintTimer = POSTPONED_PAINT_TIMER;
         SetTimer(m_hWnd, POSTPONED_PAINT_TIMER, POSTPONED_PAINT_MS, nullptr);

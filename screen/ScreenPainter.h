@@ -34,8 +34,12 @@ public:
 
 private:
     bool PaintComposed(HDC dc, const RECT& clip);
+    // Without the kept picture: the clip box drawn off-screen (directly when that cannot be made), then copied.
+    void PaintDirect(HDC dc, const RECT& clip);
     // Validates the area a paint could not draw now and asks for it again shortly.
     void PostponePaint();
+    // Asks for `area` to be painted again shortly.
+    void AskAgain(const RECT& area);
 
     HWND m_hWnd = nullptr;
     CLiveScreen* m_pLive = nullptr;

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "animation/AnimationEngine.h"
@@ -18,25 +20,37 @@
 
 namespace {
 
-// Records each stage with the virtual time it happened at; a run waits `runMs` in steps of 100 ms.
+// Records each stage with the virtual time it happened at; a run waits `runMs` in steps of 100 ms. The stage
+// named `failIn` (once) cannot obtain memory: half way through a run, at once in the others.
 class Recorder : public AnimationStages {
 public:
-    Recorder(VirtualClock& clock, int64_t runMs) : m_clock(clock), m_runMs(runMs) {}
+    Recorder(VirtualClock& clock, int64_t runMs, std::string failIn = {})
+        : m_clock(clock), m_runMs(runMs), m_failIn(std::move(failIn)) {}
     void BeginFirstRun() override { Log("begin"); }
     void Run(bool first) override {
-        Log(first ? "run1" : "run");
-        for (int64_t t = 0; t < m_runMs; t += 100)
+        const char* what = first ? "run1" : "run";
+        Log(what);
+        for (int64_t t = 0; t < m_runMs; t += 100) {
+            if (t >= m_runMs / 2) FailIf(what);
             if (Wait().WaitStop(std::min<int64_t>(100, m_runMs - t))) return;
+        }
     }
-    void PurgeSounds() override { Log("purge"); }
-    void HideAtEnd() override { Log("hide"); }
-    void Restore() override { Log("restore"); }
+    void PurgeSounds() override { Log("purge"), FailIf("purge"); }
+    void HideAtEnd() override { Log("hide"), FailIf("hide"); }
+    void Restore() override { Log("restore"), FailIf("restore"); }
     std::string log;
 
 private:
     void Log(const char* what) { log += std::string(log.empty() ? "" : " ") + what + "@" + std::to_string(m_clock.Now()); }
+    void FailIf(const char* what) {
+        if (m_failIn != what) return;
+        m_failIn.clear();
+        log += "!";
+        throw std::bad_alloc();
+    }
     VirtualClock& m_clock;
     int64_t m_runMs;
+    std::string m_failIn;
 };
 
 TEST(AnimationEngine, WorkerLifeOnAVirtualClock) {
@@ -62,8 +76,32 @@ TEST(AnimationEngine, WorkerLifeOnAVirtualClock) {
     for (const Case& c : cases) {
         VirtualClock clock(c.stopAt);
         Recorder rec(clock, c.runMs);
-        EXPECT_EQ(RunAnimation(c.settings, clock, rec), c.ran) << c.name;
+        EXPECT_EQ(RunAnimation(c.settings, clock, rec) == AnimationEnd::Ran, c.ran) << c.name;
         EXPECT_EQ(rec.log, c.log) << c.name;
+    }
+}
+
+// Memory that cannot be obtained in any stage ends the worker as a stop would at that point: no run after it,
+// every end stage still tried, and the end is told apart so that no action follows.
+TEST(AnimationEngine, MemoryThatFailsEndsTheWorkerAsAStopDoes) {
+    struct Case {
+        const char* failIn;
+        const char* log;
+    };
+    // Looping with a pause of 500 ms, purging, hiding, restoring; runs of 300 ms; nobody stops it.
+    const AnimationSettings settings{0, true, 500, true, true, true};
+    const Case cases[] = {
+        {"run1", "begin@0 run1@0! purge@200 hide@200 restore@200"},
+        {"run", "begin@0 run1@0 purge@300 hide@300 run@800! purge@1000 restore@1000"},
+        {"purge", "begin@0 run1@0 purge@300! hide@300 restore@300"},
+        {"hide", "begin@0 run1@0 purge@300 hide@300! restore@300"},
+        {"restore", "begin@0 run1@0 purge@300 hide@300 run@800 purge@1100 run@1600 purge@1900 restore@2000!"},
+    };
+    for (const Case& c : cases) {
+        VirtualClock clock(2000);
+        Recorder rec(clock, 300, c.failIn);
+        EXPECT_EQ(RunAnimation(settings, clock, rec), AnimationEnd::OutOfMemory) << c.failIn;
+        EXPECT_EQ(rec.log, c.log) << c.failIn;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <new>
 #include <numeric>
 #include <thread>
 #include <vector>
@@ -31,6 +32,9 @@ struct FakeScreenData {
     int carriedId = -1;
     int wrongThreadAccesses = 0;      // counted under the lock by the thread that found it
     std::atomic<int> unlockedAccesses{0};
+    // One thread only: the call to the screen (counted from 1) that cannot obtain memory; 0 none.
+    int failAtCall = 0, calls = 0;
+    std::atomic<int> turnsHeld{0};  // steps begun and not ended
 };
 
 // One carrier's view of the screen (each worker has its own, as in the player).
@@ -45,6 +49,12 @@ public:
         m_d.owner = std::thread::id();
         m_d.lock.unlock();
     }
+    bool BeginStep() override {
+        Fail();
+        ++m_d.turnsHeld;
+        return true;
+    }
+    void EndStep() override { --m_d.turnsHeld; }
     Ref Find(int id) override {
         Check();
         for (int i : m_d.order)
@@ -90,16 +100,22 @@ public:
     }
     void MakeTurned(Ref o, int angle, int) override {
         // Outside the lock: reads nothing of the shared screen.
+        Fail();
         m_turnedFor = o;
         m_turnedAngle = angle;
     }
     void DropTurned() override { m_turnedFor = nullptr; }
+    bool HoldsTurned() const { return m_turnedFor != nullptr; }
 
     int appliedPrepared = 0;
 
 private:
     void Check() {
         if (m_d.owner.load() != std::this_thread::get_id()) ++m_d.unlockedAccesses;
+        Fail();
+    }
+    void Fail() {
+        if (m_d.failAtCall && ++m_d.calls == m_d.failAtCall) throw std::bad_alloc();
     }
     FakeObject& Obj(Ref o) {
         Check();
@@ -177,6 +193,44 @@ TEST(PathCarry, AStopEndsTheStepBeforeItChangesAnything) {
     EXPECT_FALSE(carrier.Step(0, SplinePoint{10, 20}, true, 90));
     EXPECT_EQ(d.objects[0].topLeft, d.objects[0].homePlace);
     EXPECT_EQ(d.order, (std::vector<int>{0, 1, 2}));
+}
+
+// Memory that fails in any call a step makes on the screen: the step's turn with painting is given back (a
+// BeginStep that fails holds none), the lock is left and the turned picture dropped. A restore whose first
+// picture fails still brings the others home, and then reports the failure.
+TEST(PathCarry, MemoryThatFailsInAnyCallLeavesNoTurnNoLockAndTheOtherPicturesHome) {
+    const std::vector<CarryNode> nodes = {{1, true, {0, 0}, 2}, {2, true, {0, 0}, -1}, {-1, true, {0, 0}, -1}};
+    for (int failAt = 1;; ++failAt) {
+        FakeScreenData d;
+        ThreeObjects(d);
+        FakeScreen screen(d);
+        NeverStop wait;
+        PathCarrier carrier(screen, wait, nodes, SplinePoint{0, 0});
+        d.failAtCall = failAt;
+        bool failed = false;
+        try {
+            carrier.Step(0, SplinePoint{10, 20}, true, 90);
+            carrier.Step(1, SplinePoint{30, 40}, true, 45);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        EXPECT_EQ(d.turnsHeld.load(), 0) << "call " << failAt;
+        EXPECT_FALSE(screen.HoldsTurned()) << "call " << failAt;
+        ASSERT_TRUE(d.lock.try_lock()) << "call " << failAt;
+        d.lock.unlock();
+        if (!failed) {
+            // Both steps made every call: the restore's first one fails.
+            d.objects[0].visible = false;
+            d.failAtCall = d.calls + 1;
+            EXPECT_THROW(carrier.Restore(false), std::bad_alloc);
+            EXPECT_FALSE(d.objects[0].visible) << "the picture whose call failed";
+            EXPECT_TRUE(d.objects[1].atHome) << "the last segment's picture goes home all the same";
+            EXPECT_EQ(d.objects[1].topLeft, d.objects[1].homePlace);
+            EXPECT_TRUE(d.lock.try_lock());
+            d.lock.unlock();
+            break;
+        }
+    }
 }
 
 // Two workers carry objects round one screen, turning them and re-ordering the drawing order at every
