@@ -216,6 +216,7 @@ class ExitPeaks(threading.Thread):
         super().__init__(daemon=True)
         self.ended, self.done = [], False
         self.sock = socket.socket(socket.AF_NETLINK, socket.SOCK_RAW, self.NETLINK_GENERIC)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
         self.sock.bind((0, 0))
         self.sock.settimeout(5)
         self.send(self.GENL_ID_CTRL, self.CTRL_CMD_GETFAMILY, self.CTRL_ATTR_FAMILY_NAME, b"TASKSTATS\0")
