@@ -188,7 +188,8 @@ wait $p3 || { log "the CRT failed: $B/crt.log" >&2; ok=0; }
 [ $ok = 1 ] || { tail -n 30 "$B"/*.log >&2; exit 1; }
 
 echo "$RECIPE" >"$STAGE/.recipe"
-{ echo "gcc-12-source $GCC_SOURCE_VERSION, with Debian's patches: $(tr '\n' ' ' <"$GCC_TREE/series" | sed 's/ -p1//g')"
+{ echo "gcc-12-source $GCC_SOURCE_VERSION, with Debian's patches: $(tr '\n' ' ' <"$GCC_TREE/series" | sed 's/ -p1//g')" \
+       "(libstdc++-pic.diff then reverted)"
   echo "mingw-w64 $MINGW_DSC_VERSION"; } >"$STAGE/.sources"
 rm -rf "$OUT.old"; [ -d "$OUT" ] && mv "$OUT" "$OUT.old"
 mv "$STAGE" "$OUT"

@@ -246,12 +246,14 @@ def check(args, exe):
     sections, data = link_map(map_path) if os.path.exists(map_path) else ([], [])
     # Every executable section, less what the link map names as data: objdump would read the lists as
     # instructions; they never run. Each part is decoded from its first byte, so code after data is read whole.
-    ranges = code_ranges(executable_sections(exe), data)
+    executable = executable_sections(exe)
+    ranges = code_ranges(executable, data)
     found = beyond(disassemble(args.objdump, exe, ranges), names)
     read = sum(end - start for _, start, end in ranges)
     if not found:
-        print(f"{exe}: no instruction beyond the 486 ({read} bytes of code in {len(ranges)} parts read, "
-              f"{sum(end - start for start, end in data)} bytes of data skipped)")
+        skipped = sum(end - start for _, start, end in executable) - read
+        print(f"{exe}: no instruction beyond the 486 ({read} bytes of code in {len(ranges)} parts of "
+              f"{len(executable)} executable sections read, {skipped} bytes of data skipped)")
         return True
     by_function = collections.OrderedDict()
     for address, text, reason in found:
