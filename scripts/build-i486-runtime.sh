@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # The toolchain runtime of the 32-bit Windows tree, built for the 486: libgcc (with its unwinder and crtbegin/
 # crtend), libstdc++ and the mingw-w64 C runtime. Debian builds them for the Pentium Pro (cmov, fcomi), which a
-# Pentium, a K6 or a 486 cannot run. Built from Debian's own sources (gcc-12-source: the installed cross
-# compiler's GCC; the mingw-w64 source package: its CRT) with the installed cross compiler and -march=i486, in
-# Debian's configuration of that compiler (win32 threads, dw2 exceptions, fully dynamic strings), so the ABI is
-# the same. Only the target libraries are built; of GCC itself only the few headers libgcc needs are generated.
+# Pentium, a K6 or a 486 cannot run. Built from Debian's own sources (gcc-12-source, the version the installed
+# cross compiler was built from, with the Debian patches that compiler's package applies; the mingw-w64 source
+# package of the installed CRT's version) with the installed cross compiler and -march=i486, in Debian's
+# configuration of that compiler (win32 threads, dw2 exceptions, fully dynamic strings), so the ABI is the same.
+# Only the target libraries are built; of GCC itself only the few headers libgcc needs are generated.
+# Not applied: the cross compiler package's own few patches (its source is not in the machine's package sources);
+# they change the compiler (vector moves, gcov, multilib, version folder), which is the installed one here.
 #
 # Result: $AUTORUN_DEPS/i486-runtime/{lib,include/c++}, which the 32-bit tree puts in front of the compiler's own
 # (-B, -nostdinc++: cmake/Warnings.cmake). Rebuilt only when this recipe or the installed compiler
-# changes (stamp .recipe holds their hash). Safe to start twice: the second waits for the first.
+# changes (stamp .recipe holds their hash; .sources names the versions of the sources used and the patches). Safe to start twice: the second waits for the first.
 # Environment: AUTORUN_DEPS (default ~/.cache/autorun-deps), JOBS (default: all cores).
 set -euo pipefail
 SCRIPT=$(readlink -f "$0")
@@ -25,7 +28,8 @@ mkdir -p "$DEPS_ROOT"
 exec 9>"$DEPS_ROOT/i486-runtime.lock"
 flock 9
 
-PACKAGES=(gcc-12-source g++-mingw-w64-i686-win32 mingw-w64-i686-dev libgmp-dev libmpfr-dev libmpc-dev dpkg-dev)
+PACKAGES=(gcc-12-source g++-mingw-w64-i686-win32 mingw-w64-i686-dev libgmp-dev libmpfr-dev libmpc-dev dpkg-dev quilt
+          patchutils autoconf2.69 patch)
 versions() {
   dpkg-query -W -f='${Package} ${Version}\n' "${PACKAGES[@]}" 2>/dev/null | sort
 }
@@ -50,33 +54,69 @@ fi
 RECIPE=$(recipe)
 
 # --- sources ----------------------------------------------------------------------------------------------
+# Each source's folder is named for its package version, and the versions used are written beside the runtime
+# (.sources): a cached source of another version is never taken.
 mkdir -p "$SRC_DIR"
-GCC_TAR=$(ls /usr/src/gcc-12/gcc-*.tar.xz | head -n1)
-GCC_SRC=$SRC_DIR/$(basename "$GCC_TAR" .tar.xz)
-if [ ! -f "$GCC_SRC/.unpacked" ]; then
-  log "unpacking $(basename "$GCC_TAR")"
-  rm -rf "$GCC_SRC" "$SRC_DIR/gcc-unpack"; mkdir -p "$SRC_DIR/gcc-unpack"
-  # The target libraries need only the C and C++ parts of the tree.
-  tar xf "$GCC_TAR" -C "$SRC_DIR/gcc-unpack" --exclude='*/gcc/testsuite' --exclude='*/libgo' --exclude='*/libphobos' \
-      --exclude='*/gcc/ada' --exclude='*/libgfortran' --exclude='*/libsanitizer' --exclude='*/gcc/go' \
-      --exclude='*/gcc/d' --exclude='*/libada' --exclude='*/gcc/po' --exclude='*/gcc/m2'
-  mv "$SRC_DIR"/gcc-unpack/gcc-* "$GCC_SRC"; rmdir "$SRC_DIR/gcc-unpack"
-  touch "$GCC_SRC/.unpacked"
+GCC_SOURCE_VERSION=$(dpkg-query -W -f='${Version}' gcc-12-source)
+COMPILER_VERSION=$(dpkg-query -W -f='${Version}' g++-mingw-w64-i686-win32)
+# The cross compiler's version starts with the version of the GCC source it was built from.
+case "$COMPILER_VERSION" in
+  "$GCC_SOURCE_VERSION"+*) ;;
+  *) log "the cross compiler $COMPILER_VERSION was not built from the installed gcc-12-source $GCC_SOURCE_VERSION" >&2
+     exit 1 ;;
+esac
+GCC_TREE=$SRC_DIR/gcc-12-source-$GCC_SOURCE_VERSION
+GCC_SRC=$GCC_TREE/src
+if [ ! -f "$GCC_TREE/.patched" ]; then
+  log "unpacking and patching gcc-12-source $GCC_SOURCE_VERSION"
+  rm -rf "$GCC_TREE"; mkdir -p "$GCC_TREE"
+  (
+    cd "$GCC_TREE"
+    tar xf /usr/src/gcc-12/gcc-*.tar.xz
+    mv gcc-*/ src
+    tar xf /usr/src/gcc-12/gm2-*.tar.* --strip-components 1 -C src
+    # Debian's patches, chosen and applied as the cross compiler's package does: gcc-12-source's own rules
+    # (debian/rules.patch: the series, quilt, autoconf 2.69 where a patch changed configure.ac) with that
+    # package's settings, then its reversal of the patch that builds libstdc++_pic.a.
+    cat >rules.mk <<'MAKE'
+gcc_dir := /usr/src/gcc-12
+patchdir = $(gcc_dir)/debian/patches
+series_file = series
+stampdir = stamps
+unpack_stamp = $(stampdir)/unpack
+patch_stamp = $(stampdir)/patch
+GFDL_INVARIANT_FREE = yes
+srcdir = src
+include $(gcc_dir)/debian/rules.patch
+$(unpack_stamp):
+	mkdir -p $(stampdir) && touch $@
+MAKE
+    make -f rules.mk USE_CPUS="$JOBS" patch
+    patch -R -p2 -d src </usr/src/gcc-12/debian/patches/libstdc++-pic.diff
+    # and its version folder name (12-win32), which the libraries' configure scripts read
+    echo "$(cut -d. -f1 src/gcc/BASE-VER)-win32" >src/gcc/BASE-VER
+  ) >"$SRC_DIR/gcc-patch.log" 2>&1 || { tail -n 30 "$SRC_DIR/gcc-patch.log" >&2; log "patching GCC failed" >&2; exit 1; }
+  touch "$GCC_TREE/.patched"
 fi
 
-# The CRT: Debian's mingw-w64 source package, the version of the installed CRT. Source packages need a deb-src
-# entry (scripts/setup.sh derives it from the machine's own binary sources).
+# The CRT: Debian's mingw-w64 source package, of the installed CRT's version exactly. Source packages need a
+# deb-src entry (scripts/setup.sh derives it from the machine's own binary sources).
 MINGW_VERSION=$(dpkg-query -W -f='${Version}' mingw-w64-i686-dev)
-MINGW_SRC=$(compgen -G "$SRC_DIR/mingw-w64-*/mingw-w64-crt" | head -n1 | sed 's:/mingw-w64-crt$::' || true)
-if [ -z "$MINGW_SRC" ]; then
+MINGW_TREE=$SRC_DIR/mingw-w64-source-$MINGW_VERSION
+if [ ! -f "$MINGW_TREE/.unpacked" ]; then
   if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
     log "no deb-src entry: run scripts/setup.sh first" >&2; exit 1
   fi
   log "fetching source of mingw-w64 $MINGW_VERSION"
-  (cd "$SRC_DIR" && { apt-get source -qq "mingw-w64=$MINGW_VERSION" || apt-get source -qq mingw-w64; } >/dev/null 2>&1) ||
-    { log "apt-get source mingw-w64 failed" >&2; exit 1; }
-  MINGW_SRC=$(compgen -G "$SRC_DIR/mingw-w64-*/mingw-w64-crt" | head -n1 | sed 's:/mingw-w64-crt$::')
+  rm -rf "$MINGW_TREE"; mkdir -p "$MINGW_TREE"
+  (cd "$MINGW_TREE" && apt-get source -qq "mingw-w64=$MINGW_VERSION" >/dev/null 2>&1) ||
+    { log "apt-get source mingw-w64=$MINGW_VERSION failed" >&2; exit 1; }
+  touch "$MINGW_TREE/.unpacked"
 fi
+MINGW_SRC=$(compgen -G "$MINGW_TREE/mingw-w64-*/mingw-w64-crt" | head -n1 | sed 's:/mingw-w64-crt$::')
+MINGW_DSC_VERSION=$(sed -n 's/^Version: //p' "$MINGW_TREE"/mingw-w64_*.dsc)
+[ "$MINGW_DSC_VERSION" = "$MINGW_VERSION" ] ||
+  { log "the mingw-w64 source is $MINGW_DSC_VERSION, the installed CRT $MINGW_VERSION" >&2; exit 1; }
 
 # --- build ------------------------------------------------------------------------------------------------
 B=$DEPS_ROOT/build-i486-runtime
@@ -148,6 +188,9 @@ wait $p3 || { log "the CRT failed: $B/crt.log" >&2; ok=0; }
 [ $ok = 1 ] || { tail -n 30 "$B"/*.log >&2; exit 1; }
 
 echo "$RECIPE" >"$STAGE/.recipe"
+{ echo "gcc-12-source $GCC_SOURCE_VERSION, with Debian's patches: $(tr '\n' ' ' <"$GCC_TREE/series" | sed 's/ -p1//g')" \
+       "(libstdc++-pic.diff then reverted)"
+  echo "mingw-w64 $MINGW_DSC_VERSION"; } >"$STAGE/.sources"
 rm -rf "$OUT.old"; [ -d "$OUT" ] && mv "$OUT" "$OUT.old"
 mv "$STAGE" "$OUT"
 rm -rf "$OUT.old" "$B"

@@ -90,7 +90,7 @@ fi
 runtime_recipe=$(cat "${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}/i486-runtime/.recipe" 2>/dev/null || echo none)
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF \
   -DAUTORUN_I486_RUNTIME_RECIPE="$runtime_recipe"
-cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table minimal_window vm32_marker
+cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table minimal_window vm32_marker vm32_drive_type
 
 # The stages that only need the processors run beside the Windows suites, which mostly wait for Wine and the
 # display: at the lowest priority, so that the Wine programs get the processors whenever they want them. Their

@@ -8,9 +8,11 @@ no command line.
   - first screen: from each drive, with the machine's caches dropped, the time until the first screen shows its
     pixels (/job/first-screen.json: points vdxrender draws alike at every time) and the bytes read from the
     drive until then;
+  - D: is a CD-ROM drive to the programs (GetDriveType, asked by a program in the machine's Wine);
   - tour: the demo's tour from D:\\Autorun.exe, every action on one click (the next screen shows with no other
     click), the top-level windows listed after each action (no window but the screen's), and the player's peak
-    resident memory on each screen, against a minimal window's in the same boot;
+    memory (its own high-water mark, which the kernel reports as the process ends) against a minimal window's in
+    the same boot;
   - actions: the demo's buttons that reach outside the player ("Folder", "Read me"), with Windows' own handlers,
     each on one click and opening its one window;
   - input: the real-input action scenarios and the sound scenario, each from D:\\Autorun.exe of its own disc (a
@@ -19,6 +21,8 @@ Writes /out/disc.json (figures and findings) and /out/disc.log; exit code 1 when
 import json
 import os
 import re
+import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -176,15 +180,94 @@ def top_level_windows():
     return sorted(names)
 
 
-class Memory(threading.Thread):
-    """Peak resident size (VmHWM) of the process named `comm`, the largest part of it that is the process's own
-    memory (RssAnon: heap, bitmaps, stacks; the rest is mapped files, Wine's and the system libraries' code, shared
-    with every program), and the largest resident size seen while each screen showed (`screen` is set by the
-    tour)."""
+def _attributes(data):
+    """(type, value) of the netlink attributes in DATA."""
+    at = 0
+    while at + 4 <= len(data):
+        length, kind = struct.unpack_from("HH", data, at)
+        if length < 4:
+            return
+        yield kind & 0x3FFF, data[at + 4:at + length]
+        at += (length + 3) & ~3
 
-    def __init__(self, comm):
+
+class ExitPeaks(threading.Thread):
+    """The high-water marks the kernel keeps of each process, as each of its threads ends (taskstats, from the
+    machine's kernel: read before the process's memory is given back, so nothing after the last look is
+    missed): [(thread id, name, peak resident KB, peak address space KB)] in `ended`."""
+    NETLINK_GENERIC, GENL_ID_CTRL, CTRL_CMD_GETFAMILY, CTRL_ATTR_FAMILY_ID, CTRL_ATTR_FAMILY_NAME = 16, 0x10, 3, 1, 2
+    CMD_GET, ATTR_REGISTER_CPUMASK, TYPE_PID, TYPE_STATS, TYPE_AGGR_PID = 1, 3, 1, 3, 4
+    # struct taskstats (linux/taskstats.h): ac_comm[32] at 80, hiwater_rss and hiwater_vm (KB) at 200 and 208.
+    COMM, HIWATER = 80, 200
+
+    def __init__(self):
         super().__init__(daemon=True)
-        self.comm, self.screen, self.peak_kb, self.anon_kb, self.by_screen, self.done = comm, None, 0, 0, {}, False
+        self.ended, self.done = [], False
+        self.sock = socket.socket(socket.AF_NETLINK, socket.SOCK_RAW, self.NETLINK_GENERIC)
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 22)
+        self.sock.bind((0, 0))
+        self.sock.settimeout(5)
+        self.send(self.GENL_ID_CTRL, self.CTRL_CMD_GETFAMILY, self.CTRL_ATTR_FAMILY_NAME, b"TASKSTATS\0")
+        reply = self.sock.recv(65536)
+        self.family = next((struct.unpack_from("H", v)[0] for k, v in _attributes(reply[20:])
+                            if k == self.CTRL_ATTR_FAMILY_ID), None)
+        if self.family is None:
+            raise OSError("the kernel has no taskstats")
+        self.send(self.family, self.CMD_GET, self.ATTR_REGISTER_CPUMASK, f"0-{os.cpu_count() - 1}".encode() + b"\0")
+
+    def send(self, family, cmd, attr, value):
+        payload = struct.pack("HH", 4 + len(value), attr) + value
+        payload += b"\0" * (-len(payload) % 4)
+        message = struct.pack("BBH", cmd, 1, 0) + payload
+        self.sock.send(struct.pack("IHHII", 16 + len(message), family, 1, 0, 0) + message)  # NLM_F_REQUEST
+
+    def run(self):
+        self.sock.settimeout(0.5)
+        while not self.done:
+            try:
+                data = self.sock.recv(1 << 16)
+            except socket.timeout:
+                continue
+            except OSError:  # a burst of endings overran the socket: the next ones still come
+                continue
+            at = 0
+            while at + 20 <= len(data):
+                length, kind = struct.unpack_from("IH", data, at)
+                if length < 16:
+                    break
+                if kind == self.family:
+                    for k, v in _attributes(data[at + 20:at + length]):
+                        if k != self.TYPE_AGGR_PID:
+                            continue
+                        fields = dict(_attributes(v))
+                        stats, tid = fields.get(self.TYPE_STATS, b""), fields.get(self.TYPE_PID, b"")
+                        if len(stats) >= self.HIWATER + 16 and len(tid) >= 4:
+                            name = stats[self.COMM:self.COMM + 32].split(b"\0")[0].decode("latin-1")
+                            rss, vm = struct.unpack_from("QQ", stats, self.HIWATER)
+                            self.ended.append((struct.unpack_from("I", tid)[0], name, rss, vm))
+                at += (length + 3) & ~3
+
+    def close(self):
+        self.done = True
+        self.join(5)
+        self.sock.close()
+
+
+class Memory(threading.Thread):
+    """The memory of the process named `comm`:
+      - peak_kb: its peak resident size, the kernel's own high-water mark (VmHWM), as the kernel reports it when
+        the process ends (ExitPeaks) or, where the kernel does not report, as last read before it ended;
+      - peak_vm_kb: its peak address space (VmPeak), reserved and committed, Wine's reservations included;
+      - anon_kb: the largest resident size of its own anonymous memory (RssAnon: heap, bitmaps, stacks; the rest
+        of the resident size is mapped files, Wine's and the system libraries' code, shared with every program),
+        of samples 0.25 s apart: the kernel keeps no high-water mark of it;
+      - by_screen: the largest resident size sampled while each screen showed (`screen` is set by the tour)."""
+
+    def __init__(self, comm, exits=None):
+        super().__init__(daemon=True)
+        self.comm, self.exits, self.screen, self.done = comm, exits, None, False
+        self.sampled_hwm_kb, self.sampled_peak_vm_kb, self.anon_kb, self.by_screen = 0, 0, 0, {}
+        self.threads = set()
 
     def pid(self):
         for p in os.listdir("/proc"):
@@ -205,14 +288,38 @@ class Memory(threading.Thread):
                 try:
                     with open(f"/proc/{pid}/status") as f:
                         fields = dict(line.split(":", 1) for line in f if ":" in line)
+                    self.threads.update(int(t) for t in os.listdir(f"/proc/{pid}/task"))
                     hwm, rss = int(fields["VmHWM"].split()[0]), int(fields["VmRSS"].split()[0])
-                    self.peak_kb = max(self.peak_kb, hwm)
+                    self.sampled_hwm_kb = max(self.sampled_hwm_kb, hwm)
+                    self.sampled_peak_vm_kb = max(self.sampled_peak_vm_kb, int(fields["VmPeak"].split()[0]))
                     self.anon_kb = max(self.anon_kb, int(fields["RssAnon"].split()[0]))
                     if self.screen:
                         self.by_screen[self.screen] = max(self.by_screen.get(self.screen, 0), rss)
                 except (OSError, KeyError, ValueError):
                     pid = None
             time.sleep(0.25)
+
+    def at_exit(self):
+        """The kernel's reports of the process's threads as they ended: (peak resident KB, peak address space KB),
+        or None."""
+        if self.exits is None:
+            return None
+        ours = [(rss, vm) for tid, name, rss, vm in self.exits.ended if tid in self.threads or name == self.comm]
+        return (max(r for r, _ in ours), max(v for _, v in ours)) if ours else None
+
+    @property
+    def peak_kb(self):
+        reported = self.at_exit()
+        return max(self.sampled_hwm_kb, reported[0] if reported else 0)
+
+    @property
+    def peak_vm_kb(self):
+        reported = self.at_exit()
+        return max(self.sampled_peak_vm_kb, reported[1] if reported else 0)
+
+    @property
+    def source(self):
+        return "at its end (taskstats)" if self.at_exit() else "last read before its end (/proc)"
 
 
 def shows_pixels(session, points, tolerance=8):
@@ -321,12 +428,25 @@ def tour(wine, project, command, memory):
         session.close()
 
 
-def minimal_window_peak(wine):
-    """VmHWM of the smallest program that opens a window, in the same machine and Wine."""
+def drive_is_cdrom(wine):
+    """"ok" when the machine's Wine gives D: the type of a CD-ROM drive (GetDriveType == DRIVE_CDROM), asked by a
+    program in it; else what it gives."""
+    try:
+        asked = subprocess.run([WINE_RUN, os.path.join(JOB, "bin", "drive_type.exe"), "D:\\"], capture_output=True,
+                               text=True, env=wine.env, timeout=300 * SCALE)
+    except subprocess.SubprocessError as e:
+        return f"the drive's type could not be asked: {e}"
+    answer = asked.stdout.strip() or asked.stderr.strip()[-300:]
+    return "ok" if asked.returncode == 0 and answer.split()[1:3] == ["5", "cdrom"] else \
+        f"D: is not a CD-ROM drive to the programs: GetDriveType gives {answer!r} (exit code {asked.returncode})"
+
+
+def minimal_window_peak(wine, exits):
+    """The Memory of the smallest program that opens a window, in the same machine and Wine, once it ended."""
     exe = os.path.join(JOB, "bin", "mini.exe")
     if not os.path.exists(exe):
         return None
-    memory = Memory("mini.exe")
+    memory = Memory("mini.exe", exits)
     memory.start()
     proc = subprocess.Popen([WINE_RUN, exe], env=wine.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -334,14 +454,15 @@ def minimal_window_peak(wine):
         while "bench" not in top_level_windows() and time.monotonic() < deadline:
             time.sleep(0.3)
         time.sleep(2)
-        return memory.peak_kb, memory.anon_kb
     finally:
-        memory.done = True
         run_wine([WINE_RUN, "taskkill", "/f", "/im", "mini.exe"], wine.env, check=False)
         try:
             proc.wait(60 * SCALE)
         except subprocess.TimeoutExpired:
             proc.kill()
+        memory.done = True
+        memory.join()
+    return memory
 
 
 def demo_actions(wine, project, command):
@@ -412,10 +533,12 @@ def run_all(results):
         wine = Wine(WINE_RUN, PREFIX, None, disc_root=True)
         map_drive_d(DRIVES["sr1"], "/dev/sr1")
         try:
-            drive_type = subprocess.run(
+            volume = subprocess.run(
                 [WINE_RUN, "cmd", "/c", "vol", "D:"], capture_output=True, text=True, env=wine.env, timeout=300 * SCALE)
-            results["vol_d"] = drive_type.stdout.strip().splitlines()[:2]
+            results["vol_d"] = volume.stdout.strip().splitlines()[:2]
             log(f"vol D: {results['vol_d']}")
+            checks["D: is a CD-ROM drive"] = drive_is_cdrom(wine)
+            log(f"D: is a CD-ROM drive: {checks['D: is a CD-ROM drive']}")
             starts = {}
             for dev in ("sr0", "sr1"):
                 try:
@@ -427,7 +550,13 @@ def run_all(results):
                     checks[f"first screen from {dev}"] = str(e)
                     log(f"FAIL first screen from {dev}: {e}")
             results["first_screen"] = starts
-            memory = Memory("Autorun.exe")
+            try:
+                exits = ExitPeaks()
+                exits.start()
+            except OSError as e:
+                log(f"  (no taskstats from the kernel: {e}; the peaks are those last read before each program ended)")
+                exits = None
+            memory = Memory("Autorun.exe", exits)
             memory.start()
             try:
                 windows, problems = tour(wine, project, command, memory)
@@ -437,10 +566,15 @@ def run_all(results):
                 checks["tour from D:"] = str(e)
             finally:
                 memory.done = True
-            floor = minimal_window_peak(wine) or (None, None)
-            results["memory_kb"] = {"player_peak": memory.peak_kb, "player_own_peak": memory.anon_kb,
-                                    "player_by_screen": memory.by_screen, "minimal_window_peak": floor[0],
-                                    "minimal_window_own_peak": floor[1]}
+            floor = minimal_window_peak(wine, exits)
+            if exits:
+                time.sleep(1)  # the last reports of the minimal window's end
+                exits.close()
+            results["memory_kb"] = {
+                "player_peak": memory.peak_kb, "player_peak_address_space": memory.peak_vm_kb,
+                "player_own_peak": memory.anon_kb, "player_by_screen": memory.by_screen, "peak_read": memory.source,
+                "minimal_window_peak": floor and floor.peak_kb, "minimal_window_own_peak": floor and floor.anon_kb,
+                "minimal_window_peak_read": floor and floor.source}
             log(f"memory: {results['memory_kb']}")
             actions = "the demo's folder and document from D:"
             try:

@@ -15,7 +15,8 @@
     from D:\\ as Windows starts a disc (tests/vm32/disc_start.py): the first screen, the bytes read until it
     shows and its time from a 4x drive against a full-speed one; the tour, the demo's folder and document
     buttons and the real-input action scenarios from D:\\Autorun.exe, every action on one click and no stray
-    window; the player's peak memory through the tour against a minimal window's.
+    window; D: a CD-ROM drive to the programs; the player's peak memory through the tour (its own high-water
+    mark) against a minimal window's.
 The emulated machine's limit is scaled with its measured speed (the host seconds until its job starts, against
 an idle host's), as the job scales its own (tests/vm32/vm_job.py).
 Prints one line per check and 'vm32: N passed, M failed'; exit 1 on any failure.
@@ -67,6 +68,7 @@ def make_job(args, job):
     # The memory floor of the disc stage: the smallest program that opens a window.
     shutil.copy(os.path.join(args.win32, "bin", "minimal_window.exe"), os.path.join(job, "bin", "mini.exe"))
     shutil.copy(os.path.join(args.win32, "bin", "vm32_marker.exe"), os.path.join(job, "bin", "marker.exe"))
+    shutil.copy(os.path.join(args.win32, "bin", "vm32_drive_type.exe"), os.path.join(job, "bin", "drive_type.exe"))
     tests = os.path.join(job, "tests")
     shutil.copytree(os.path.join(ROOT, "tests", "blackbox"), os.path.join(tests, "blackbox"),
                     ignore=shutil.ignore_patterns("*.csv", "__pycache__"))
@@ -304,12 +306,18 @@ def judge_disc(out, rc, check):
     memory = disc.get("memory_kb", {})
     if memory.get("player_peak"):
         floor = memory.get("minimal_window_peak")
-        print(f"vm32 peak resident memory through the tour: player {memory['player_peak'] / 1024:.1f} MB"
-              + (f", minimal window {floor / 1024:.1f} MB (ratio {memory['player_peak'] / floor:.2f})" if floor else "")
-              + (f"; its own memory (not mapped files) {memory['player_own_peak'] / 1024:.1f} MB, minimal window's "
-                 f"{memory['minimal_window_own_peak'] / 1024:.1f} MB" if memory.get("minimal_window_own_peak") else "")
-              + "; largest resident on each screen: " + ", ".join(
-                  f"{k} {v / 1024:.1f} MB" for k, v in memory.get("player_by_screen", {}).items()), flush=True)
+        mb = lambda kb: f"{kb / 1024:.1f} MB"
+        print(f"vm32 peak resident memory through the tour (the process's high-water mark, VmHWM, read "
+              f"{memory.get('peak_read', '?')}): player {mb(memory['player_peak'])}"
+              + (f", minimal window {mb(floor)} (ratio {memory['player_peak'] / floor:.2f}, the player's own "
+                 f"{mb(memory['player_peak'] - floor)} more)" if floor else "")
+              + (f"; peak address space (VmPeak, Wine's reservations included) {mb(memory['player_peak_address_space'])}"
+                 if memory.get("player_peak_address_space") else "")
+              + (f"; anonymous memory (heap, bitmaps, stacks; largest of samples 0.25 s apart) player "
+                 f"{mb(memory['player_own_peak'])}, minimal window {mb(memory['minimal_window_own_peak'])}"
+                 if memory.get("minimal_window_own_peak") else "")
+              + "; largest resident sampled on each screen: " + ", ".join(
+                  f"{k} {mb(v)}" for k, v in memory.get("player_by_screen", {}).items()), flush=True)
 
 
 def watch(vm, console, limit):

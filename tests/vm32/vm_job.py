@@ -198,28 +198,58 @@ ALLOCATING = {
     "VirtualAlloc": 1, "CreateCompatibleBitmap": lambda a: a[1] * a[2] * 4,
     "CreateBitmap": lambda a: a[0] * a[1] * max(a[2], 1) * a[3] // 8,
 }
+# The calls whose size is in a structure they point to, which the relay does not show: the size comes from the
+# system's own trace of the call (+bitmap), on the same thread before it returns.
+#   CreateDIBSection: the section's image size as the system computed it.
+#   CreateDIBitmap: a bitmap of the display's depth, of the width and height it was given.
+TRACED = {
+    "CreateDIBSection": (re.compile(rb"trace:bitmap:\S+ format \(-?\d+,-?\d+\), planes \d+, bpp \d+, \S+, size (\d+)"),
+                         lambda m: int(m.group(1))),
+    "CreateDIBitmap": (re.compile(rb"trace:bitmap:\S+ .*\(bitmap: width=(\d+), height=(\d+)\)"),
+                       lambda m: int(m.group(1)) * int(m.group(2)) * 4),
+}
+THREAD_LINE = re.compile(rb"^([0-9a-fA-F]+):([0-9a-fA-F]+):(.*)$")
 
 
 def player_allocations(trace, exe, screens):
-    """{screen: (largest size, function)} of the player's own allocating calls in a +pid,+relay trace, each
-    counted on the screen whose window the player made last (CreateWindowEx with the screen's name)."""
+    """{screen: (largest size, function)} of the player's own allocating calls in a +pid,+relay,+bitmap trace,
+    each counted on the screen whose window the player made last (CreateWindowEx with the screen's name), and
+    the calls of TRACED whose size the trace did not give."""
     low, high, entry = image_layout(exe)
-    players, current, largest = set(), "(before the first screen)", {}
+    players, current, largest, pending, unsized = set(), "(before the first screen)", {}, {}, {}
     names = {f'"{n}"'.encode(): n for n in screens}
+
+    def count(size, name):
+        if size > largest.get(current, (0, ""))[0]:
+            largest[current] = (size, name)
+
     with open(trace, "rb") as f:
         for line in f:
-            m = TRACE_LINE.match(line)
+            m = THREAD_LINE.match(line.rstrip(b"\n"))
             if not m:
                 continue
-            rest = m.group(2)
+            pid, thread, rest = m.group(1), (m.group(1), m.group(2)), m.group(3)
             if rest.startswith(b"Starting thread proc "):
                 try:
                     if int(rest.split()[3], 16) == entry:
-                        players.add(m.group(1))
+                        players.add(pid)
                 except (IndexError, ValueError):
                     pass
                 continue
-            if m.group(1) not in players or not rest.startswith(b"Call "):
+            if pid not in players:
+                continue
+            if thread in pending:
+                name = pending[thread]
+                found = TRACED[name][0].search(rest)
+                if found:
+                    count(TRACED[name][1](found), name)
+                    del pending[thread]
+                    continue
+                if rest.startswith(b"Ret ") and f".{name}(".encode() in rest:
+                    unsized[name] = unsized.get(name, 0) + 1
+                    del pending[thread]
+                    continue
+            if not rest.startswith(b"Call "):
                 continue
             r = rest.rfind(b" ret=")
             try:
@@ -233,6 +263,9 @@ def player_allocations(trace, exe, screens):
                     if quoted in rest:
                         current = screen
                 continue
+            if name in TRACED:
+                pending[thread] = name
+                continue
             where = ALLOCATING.get(name)
             if where is None:
                 continue
@@ -241,19 +274,21 @@ def player_allocations(trace, exe, screens):
                 size = where(args) if callable(where) else args[where]
             except (ValueError, IndexError):
                 continue
-            if size > largest.get(current, (0, ""))[0]:
-                largest[current] = (size, name)
+            count(size, name)
+    if unsized:
+        largest["(calls whose size the trace did not give)"] = (0, ", ".join(f"{n} {c}x" for n, c in unsized.items()))
     return largest
 
 
 def stage_relay():
-    """The demo's tour under Windows 95 with every call the player makes into the system traced."""
+    """The demo's tour under Windows 95 with every call the player makes into the system traced (and the
+    system's bitmap functions, which give the sizes of the bitmaps made from a structure)."""
     subprocess.run([WINE_RUN, "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayFromInclude", "/d",
                     "autorun.exe", "/f"], capture_output=True, timeout=limit(120))
     disc = os.path.join(JOB, "discs", "demo")
     script = os.path.join("/tmp", "tour95.txt")
     with open(os.path.join(JOB, "demo", "tour.txt")) as f, open(script, "w") as g:
-        g.write("option version win95\noption trace +pid,+relay\n" + f.read())
+        g.write("option version win95\noption trace +pid,+relay,+bitmap\n" + f.read())
     rc = run([sys.executable, os.path.join(JOB, "tests", "scenarios", "run_input.py"), "--exe",
               os.path.join(disc, "Autorun.exe"), "--disc", disc, "--project", "DEMO.VDX", "--json",
               os.path.join(JOB, "demo", "demo.json"), "--script", script, "--prefix", PREFIX, "--wine-run", WINE_RUN,
