@@ -5,7 +5,8 @@ The project-file tools on a large project, for each tools folder given (e.g. bui
 ones of scripts/build.sh, against build/native/bin, the test command's sanitizer builds): a project of N screens
 (default 1000) with N objects each (default 21: texts, buttons, pictures, rectangles, ellipses, paths with
 nodes, animated icons) is written as JSON, then `vdxpack` packs it and `vdxdump` dumps the packed file. Prints
-each run's wall time and peak resident memory (/usr/bin/time); judges nothing."""
+each run's wall time, processor time (the figure that stays comparable on a busy machine) and peak resident
+memory (/usr/bin/time); judges nothing."""
 import argparse
 import json
 import os
@@ -47,7 +48,7 @@ def project(screens, per_screen):
 
 
 def measured(command):
-    """(exit code, wall seconds, peak resident MB) of one run."""
+    """(exit code, wall seconds, processor seconds (user and system), peak resident MB) of one run."""
     with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
         r = subprocess.run(["/usr/bin/time", "-v", "-o", t.name, *command], stdout=subprocess.DEVNULL,
                            stderr=subprocess.PIPE, text=True)
@@ -55,9 +56,10 @@ def measured(command):
     wall = re.search(r"Elapsed \(wall clock\) time .*: (?:(\d+):)?(\d+):([\d.]+)", text)
     seconds = (int(wall.group(1) or 0) * 3600 + int(wall.group(2)) * 60 + float(wall.group(3))) if wall else -1
     peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
+    cpu = sum(float(m) for m in re.findall(r"(?:User|System) time \(seconds\): ([\d.]+)", text))
     if r.returncode != 0:
         print(r.stderr[-2000:], file=sys.stderr)
-    return r.returncode, seconds, int(peak.group(1)) / 1024 if peak else -1
+    return r.returncode, seconds, cpu, int(peak.group(1)) / 1024 if peak else -1
 
 
 def main():
@@ -72,14 +74,15 @@ def main():
             json.dump(project(args.screens, args.objects), f)
         print(f"project: {args.screens} screens, {args.screens * args.objects} objects, "
               f"JSON {os.path.getsize(src) / 1e6:.1f} MB")
-        print(f"{'tools':40} {'step':8} {'wall s':>8} {'peak MB':>9}")
+        print(f"load average before: {open('/proc/loadavg').read().split()[0]}")
+        print(f"{'tools':40} {'step':8} {'wall s':>8} {'cpu s':>8} {'peak MB':>9}")
         for tools in args.tools:
             vdx = os.path.join(d, "large.vdx")
             for step, command in (("vdxpack", [os.path.join(tools, "vdxpack"), src, "-o", vdx]),
                                   ("vdxdump", [os.path.join(tools, "vdxdump"), vdx])):
-                code, seconds, peak = measured(command)
+                code, seconds, cpu, peak = measured(command)
                 note = "" if code == 0 else f"  (exit {code})"
-                print(f"{tools:40} {step:8} {seconds:8.2f} {peak:9.0f}{note}", flush=True)
+                print(f"{tools:40} {step:8} {seconds:8.2f} {cpu:8.2f} {peak:9.0f}{note}", flush=True)
             if os.path.exists(vdx):
                 print(f"{'':40} file     {os.path.getsize(vdx) / 1e6:.1f} MB")
                 os.remove(vdx)
