@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# usage: bash scripts/build-i486-runtime.sh
 # The toolchain runtime of the 32-bit Windows tree, built for the 486: libgcc (with its unwinder and crtbegin/
 # crtend), libstdc++ and the mingw-w64 C runtime. Debian builds them for the Pentium Pro (cmov, fcomi), which a
 # Pentium, a K6 or a 486 cannot run. Built from Debian's own sources (gcc-12-source, the version the installed
@@ -14,6 +15,8 @@
 # changes (stamp .recipe holds their hash; .sources names the versions of the sources used and the patches). Safe to start twice: the second waits for the first.
 # Environment: AUTORUN_DEPS (default ~/.cache/autorun-deps), JOBS (default: all cores).
 set -euo pipefail
+source "$(dirname "$0")/lib/help.sh" "$@"
+no_arguments "$@"
 SCRIPT=$(readlink -f "$0")
 DEPS_ROOT=${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}
 OUT=$DEPS_ROOT/i486-runtime

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# usage: bash scripts/fuzz-long.sh
 # Runs every fuzz target of build/fuzz at once for a long time (default 30 minutes), at the lowest priority,
 # outside the test command; prints each target's executions and findings. Build the tree first (test.sh does).
 # Each target runs with its options, dictionary and seed folder (scripts/lib/fuzz-options.sh), as in the test
@@ -10,6 +11,8 @@
 #   FUZZ_SLOW_SECONDS  an input that runs longer is kept as a slow unit (default 10)
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/help.sh "$@"
+no_arguments "$@"
 source scripts/lib/fuzz-options.sh
 SECONDS_EACH=${FUZZ_LONG_SECONDS:-1800}
 SLOW_SECONDS=${FUZZ_SLOW_SECONDS:-10}

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# usage: bash scripts/fuzz-rate.sh [TARGET...]
 # Measures each fuzz target's rate: the target alone on one processor (FUZZ_RATE_CPU, default the last one) for
 # FUZZ_RATE_SECONDS (default 20), from an empty corpus folder plus its seeds, with the options every run of it
 # uses (scripts/lib/fuzz-options.sh). Prints executions, executions per second of wall time and per second of
@@ -10,6 +11,7 @@
 #   FUZZ_RATE_PLAIN   1: none of the targets' options, dictionaries or seed folders (as they ran before them)
 set -uo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/help.sh "$@"
 source scripts/lib/fuzz-options.sh
 SECONDS_EACH=${FUZZ_RATE_SECONDS:-20}
 CPU=${FUZZ_RATE_CPU:-$(($(nproc) - 1))}

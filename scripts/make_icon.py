@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the player's icon (a stylised disc, 16x16 and 32x32, 32-bit with alpha) as a .ico file, or with
---ani an animated cursor (.ani) of the same disc, its shine turning over eight steps of 100 ms.
+"""usage: python3 scripts/make_icon.py OUT.ico | python3 scripts/make_icon.py --ani OUT.ani
 
-usage: make_icon.py OUT.ico | make_icon.py --ani OUT.ani"""
+Writes the player's icon (a stylised disc, 16x16 and 32x32, 32-bit with alpha) as a .ico file, or with
+--ani an animated cursor (.ani) of the same disc, its shine turning over eight steps of 100 ms."""
 import math
 import struct
 import sys
@@ -65,6 +65,9 @@ def ani_file():
 
 
 def main(args):
+    if args[:1] in (["-h"], ["--help"]):
+        print(__doc__)
+        return
     if len(args) == 2 and args[0] == "--ani":
         data, path = ani_file(), args[1]
     elif len(args) == 1:

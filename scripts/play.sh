@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# usage: bash scripts/play.sh
 # Plays the bundled demo disc: sets the machine up, builds the native tools and the 64-bit player, makes the
 # disc folder (program, Autorun.inf, DEMO.VDX packed from demo/demo.json, media drawn by demo/make_media.py)
 # and runs the player on it under Wine.
@@ -13,6 +14,8 @@
 # build/DemoDisc), SHOT_DIR (default build/demo-shots), JOBS (default 2).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/help.sh "$@"
+no_arguments "$@"
 ROOT=$PWD
 NATIVE_BUILD=${NATIVE_BUILD:-build/native}
 WIN_BUILD=${WIN_BUILD:-build/win64}

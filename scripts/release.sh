@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
+# usage: bash scripts/release.sh [-v VERSION] [-o OUT] [--arch win32|win64] [TARGET...]
 # Release build: both players and the Windows tools, optimised and stripped, their debug information beside them
 # (NAME.exe.debug, linked by name), one version in every version resource, and SHA-256 sums.
-#   scripts/release.sh [-v VERSION] [-o OUT] [TARGET...]
 # VERSION: four numbers a.b.c.d (default: the project's version with .0). OUT: default release/VERSION.
-# TARGETs: default every program; e.g. `Autorun` alone. Output: OUT/win32/*.exe, OUT/win64/*.exe, OUT/SHA256SUMS.
+# --arch: one architecture only (default both). TARGETs: default every program; e.g. `Autorun` alone. Output: OUT/win32/*.exe, OUT/win64/*.exe, OUT/SHA256SUMS.
 # The bytes depend only on the sources and the toolchain: no time stamps and no build paths, so two builds from
 # different folders are identical (tests/release/check_reproducible.sh proves it on the 64-bit player).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
+source scripts/lib/help.sh "$@"
 case $ROOT in
   *[[:space:]]*) echo "release.sh: the checkout's path '$ROOT' has a space; the compiler's path maps cannot hold it" >&2
                  exit 2 ;;
@@ -22,7 +23,6 @@ while [ $# -gt 0 ]; do
     -v) VERSION=$2; shift 2 ;;
     -o) OUT=$2; shift 2 ;;
     --arch) ARCHS=("$2"); shift 2 ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
     -*) echo "release.sh: unknown option $1" >&2; exit 2 ;;
     *) break ;;
   esac

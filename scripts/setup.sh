@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
+# usage: bash scripts/setup.sh
 # One-time machine set-up for building and testing the player on Debian 12.
 # Installs the toolchains and libraries, then builds the image libraries static for both Windows
 # targets into a cache outside the work tree. Safe to run again: finished steps are skipped.
 set -euo pipefail
+source "$(dirname "$0")/lib/help.sh" "$@"
+no_arguments "$@"
 
 DEPS_ROOT=${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}
 SRC_DIR=$DEPS_ROOT/src

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# usage: bash scripts/test.sh
 # Sets the machine up, builds every tree and runs every test:
 #   native  portable core with ASan/UBSan: unit tests, command-line tool tests
 #   tsan    the animation engine's tests under ThreadSanitizer
@@ -19,6 +20,8 @@
 # emulated machine (it is then counted as failed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/help.sh "$@"
+no_arguments "$@"
 ROOT=$PWD
 JOBS=${JOBS:-$(nproc)}
 FUZZ_SECONDS=${FUZZ_SECONDS:-10}
@@ -86,10 +89,7 @@ else
   echo "the 486 runtime could not be built:"; tail -n 40 "$runtime_log"; failed=$((failed + 1))
 fi
 # Before the Windows tests: the tutorial puts the 32-bit player on its disc, as vdxdisc does by default.
-# The runtime's recipe among the arguments: a tree made with another runtime, or without one, is made afresh.
-runtime_recipe=$(cat "${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}/i486-runtime/.recipe" 2>/dev/null || echo none)
-configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake -DAUTORUN_TESTS=OFF \
-  -DAUTORUN_I486_RUNTIME_RECIPE="$runtime_recipe"
+configure_win32 build/win32
 cmake --build build/win32 -j "$JOBS" --target Autorun vdxrender vdxpack spline_table minimal_window vm32_marker vm32_drive_type
 
 # The stages that only need the processors run beside the Windows suites, which mostly wait for Wine and the

@@ -1,6 +1,7 @@
 // The Windows programs of this project that the native tools use (the player for vdxdisc, vdxrender.exe for
-// vdxmap), found the one way: a path given on the command line, then an environment variable, then the
-// release folder or the build trees beside the running tool; other programs started without a shell; and
+// vdxmap and vdxrender), found the one way: a path given on the command line, then an environment variable,
+// then the build trees beside the running tool, then the checkout's newest release folder; other programs
+// started without a shell; and
 // what Wine needs to run them: its command, the paths it understands and an X display (a virtual one when
 // there is none). Native only (POSIX).
 #pragma once
@@ -25,25 +26,77 @@ extern char** environ;
 
 namespace sibling {
 
+// The checkout a tool runs from, when it runs from one of its build trees (CHECKOUT/build/TREE/bin: the
+// optimised tools of build/tools, the test trees' build/native): the folder that holds scripts/build.sh. Empty
+// otherwise (a tool copied elsewhere).
+inline std::filesystem::path CheckoutOf(const std::filesystem::path& bin) {
+    std::error_code ec;
+    const std::filesystem::path root = bin.parent_path().parent_path().parent_path();
+    return std::filesystem::is_regular_file(root / "scripts" / "build.sh", ec) ? root : std::filesystem::path();
+}
+
+// The folder of the running tool (its links followed).
+inline std::filesystem::path SelfFolder(const char* argv0) {
+    std::error_code ec;
+    std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) self = std::filesystem::weakly_canonical(std::filesystem::absolute(argv0, ec), ec);
+    return self.parent_path();
+}
+
+// `NAME` in the newest release folder of `checkout` (release/a.b.c.d/ARCH/NAME, as scripts/release.sh writes
+// it; versions compared number by number); empty when none holds it.
+inline std::filesystem::path NewestRelease(const std::filesystem::path& checkout, const std::string& arch,
+                                           const std::string& name) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path best;
+    std::vector<unsigned long> bestVersion;
+    for (auto it = fs::directory_iterator(checkout / "release", ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string folder = it->path().filename().string();
+        if (folder.empty() || folder.find_first_not_of("0123456789.") != std::string::npos) continue;
+        std::vector<unsigned long> version;
+        std::istringstream parts(folder);
+        for (std::string part; std::getline(parts, part, '.');)
+            version.push_back(part.empty() || part.size() > 9 ? 0 : std::stoul(part));
+        const fs::path candidate = it->path() / arch / name;
+        if ((best.empty() || version > bestVersion) && fs::is_regular_file(candidate, ec)) {
+            best = candidate;
+            bestVersion = version;
+        }
+    }
+    return best;
+}
+
 // `given` when not empty (returned as it is, for the caller to say when it is wrong); else the first file of:
-// `fromEnv` (a path made from an environment variable, empty when unset), `name` in the release folder beside
-// the tool (bin/../win64/NAME) or in a build tree beside the tool's own (build/native/bin/../../win64/bin/NAME),
-// for each of `archs` in order ("win64", "win32"). Empty when none is a file.
+// `fromEnv` (a path made from an environment variable, empty when unset), then for each of `archs` in order
+// ("win64", "win32"): `name` in a release folder that holds the tool (bin/../win32/NAME), in a build tree beside
+// the tool's own (build/tools/bin/../../win32/bin/NAME: what scripts/build.sh and the test command build), in
+// the newest release folder of the tool's checkout (release/VERSION/win32/NAME: scripts/release.sh). Empty
+// when none is a file.
 inline std::filesystem::path Find(const std::string& given, const std::string& fromEnv, const std::string& name,
                                   const std::vector<std::string>& archs, const char* argv0) {
     namespace fs = std::filesystem;
     if (!given.empty()) return given;
     std::error_code ec;
     if (!fromEnv.empty() && fs::is_regular_file(fromEnv, ec)) return fromEnv;
-    fs::path self = fs::canonical("/proc/self/exe", ec);
-    if (ec) self = fs::absolute(argv0, ec);
-    const fs::path bin = self.parent_path();
+    const fs::path bin = SelfFolder(argv0);
+    const fs::path checkout = CheckoutOf(bin);
     for (const std::string& arch : archs) {
-        for (const fs::path& c : {bin / ".." / arch / name,                // release folder: win64/, win32/
-                                  bin / ".." / ".." / arch / "bin" / name})  // build trees: native/bin, win64/bin
-            if (fs::is_regular_file(c, ec)) return c;
+        for (const fs::path& c : {bin / ".." / arch / name, bin / ".." / ".." / arch / "bin" / name})
+            if (fs::is_regular_file(c, ec)) return c.lexically_normal();
+        if (!checkout.empty())
+            if (fs::path c = NewestRelease(checkout, arch, name); !c.empty()) return c;
     }
     return {};
+}
+
+// What a tool says when Find found nothing: the command that builds the Windows programs, in the tool's own
+// checkout when it runs from one.
+inline std::string BuildHint(const char* argv0) {
+    const std::filesystem::path checkout = CheckoutOf(SelfFolder(argv0));
+    return "`bash scripts/build.sh` builds one" +
+           (checkout.empty() ? std::string(" (in the player's checkout)") : " (in " + checkout.string() + ")");
 }
 
 // The value of an environment variable, empty when unset.

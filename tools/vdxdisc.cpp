@@ -10,7 +10,8 @@
 // longer than Joliet's 64 characters, characters Joliet forbids, or two names of one folder that are the same
 // on the disc (Windows compares names without case, and Joliet cuts them at 64).
 // The player is taken from --player-exe, else from $AUTORUN_PLAYERS/win32|win64/Autorun.exe, else from the
-// build trees or release folder beside this program. xorriso's own messages show only with --verbose or when
+// build trees beside this program (build/win32, made by scripts/build.sh), else from its checkout's newest
+// release folder (release/VERSION/win32, made by scripts/release.sh). xorriso's own messages show only with --verbose or when
 // it fails.
 // Exit codes: 0 image written, 1 project or names refused, 2 usage or system error.
 #include <fcntl.h>
@@ -57,8 +58,10 @@ constexpr const char* kHelp =
     "  -o DISC.iso        the image to write (ISO 9660 with Joliet names, through xorriso)\n"
     "  --label NAME       the disc's label (default: the project's name; letters, digits, _; up to 32)\n"
     "  --player 32|64     which player goes on the disc (default 32: it starts on every Windows from 95 on)\n"
-    "  --player-exe PATH  the player to put on the disc (default: $AUTORUN_PLAYERS, or the release folder or\n"
-    "                     build trees beside this program)\n"
+    "  --player-exe PATH  the player to put on the disc (default: $AUTORUN_PLAYERS/win32|win64/Autorun.exe,\n"
+    "                     else build/win32|win64/bin beside this program's build tree, which\n"
+    "                     `bash scripts/build.sh` makes, else the newest release/VERSION/win32|win64 of\n"
+    "                     its checkout, which scripts/release.sh makes)\n"
     "  --include PATH     a file or folder of the project folder to add (repeatable)\n"
     "  --icon FILE.ico    the disc's icon in Explorer (default: the player's own)\n"
     "  --force            write the image although the project has errors\n"
@@ -397,7 +400,8 @@ int main(int argc, char** argv) {
     }
     const fs::path player = FindPlayer(o, argv[0]);
     if (player.empty() || !fs::is_regular_file(player)) {
-        std::cerr << "vdxdisc: no " << o.player << "-bit player found; name it with --player-exe\n";
+        std::cerr << "vdxdisc: no " << o.player << "-bit player found: " << sibling::BuildHint(argv[0])
+                  << "; or name one with --player-exe PATH\n";
         return 2;
     }
 

@@ -3,7 +3,8 @@
 // under Wine, embedded as a data: URI), an arrow for every move between screens (a button's next, previous or
 // go-to, and the same at the end of a path or an icon's run), each screen's buttons and what they do, and the
 // findings of vdxcheck where they occur (unreachable screens marked). vdxrender.exe is taken from
-// --vdxrender, $AUTORUN_VDXRENDER, or the release folder or build trees beside this program; it runs through
+// --vdxrender, $AUTORUN_VDXRENDER, the build trees beside this program or its checkout's newest release folder
+// (sibling::Find); it runs through
 // $AUTORUN_WINE (default: wine) on the X display, or on a virtual one (Xvfb) started for the run when there is
 // none.
 // Exit codes: 0 written, 1 a screen could not be drawn (the page is written all the same), 2 usage or system
@@ -37,8 +38,9 @@ constexpr const char* kHelp =
     "move between screens, each screen's buttons and what they do, and vdxcheck's findings.\n"
     "\n"
     "  -o MAP.html       the page to write\n"
-    "  --vdxrender PATH  the vdxrender.exe that draws the screens (default: $AUTORUN_VDXRENDER, or the release\n"
-    "                    folder or build trees beside this program)\n"
+    "  --vdxrender PATH  the vdxrender.exe that draws the screens (default: $AUTORUN_VDXRENDER, else\n"
+    "                    build/win64|win32/bin beside this program's build tree, which\n"
+    "                    `bash scripts/build.sh` makes, else the newest release/VERSION of its checkout)\n"
     "\n"
     "The screens are drawn under Wine ($AUTORUN_WINE, default wine), in a virtual display (Xvfb) when there is\n"
     "no display. Exit 0 written, 1 a screen could not be drawn (the page is written all the same), 2 usage error.\n"
@@ -295,8 +297,10 @@ int main(int argc, char** argv) {
         sibling::Find(rendererArg, sibling::Env("AUTORUN_VDXRENDER"), "vdxrender.exe", {"win64", "win32"}, argv[0]);
     std::error_code ec;
     if (vdxrender.empty() || !fs::is_regular_file(vdxrender, ec)) {
-        std::cerr << "vdxmap: " << (vdxrender.empty() ? "no vdxrender.exe found" : vdxrender.string() + " is no file")
-                  << "; name it with --vdxrender PATH or $AUTORUN_VDXRENDER\n";
+        std::cerr << "vdxmap: "
+                  << (vdxrender.empty() ? "no vdxrender.exe found: " + sibling::BuildHint(argv[0]) + ";"
+                                        : vdxrender.string() + " is no file;")
+                  << " name it with --vdxrender PATH or $AUTORUN_VDXRENDER\n";
         return 2;
     }
     const std::vector<std::string> wine = sibling::WineCommand();

@@ -2,8 +2,8 @@
 //           INDEX OUT.png
 // The publisher's vdxrender on this machine: runs the Windows vdxrender.exe (which draws with the player's own
 // painting code) under Wine, with the same arguments, its file names given as Wine names them. vdxrender.exe is
-// taken from --exe, $AUTORUN_VDXRENDER, or the release folder or build trees beside this program, as vdxmap
-// takes it; Wine is $AUTORUN_WINE (default: wine). Without an X display, a virtual one (Xvfb) is started for
+// taken from --exe, $AUTORUN_VDXRENDER, the build trees beside this program or its checkout's newest release
+// folder, as vdxmap takes it; Wine is $AUTORUN_WINE (default: wine). Without an X display, a virtual one (Xvfb) is started for
 // the run and stopped after it.
 // Exit codes: those of vdxrender.exe (0 written, 1 the screen cannot be drawn, 2 usage or system error).
 #include <filesystem>
@@ -22,8 +22,9 @@ namespace {
 const std::string kHelp = std::string(
     "usage: vdxrender [--exe PATH] [--at MS | --frames FPS SECONDS] [--hover ID | --pressed ID | --popup ID]\n"
     "                 PROJECT.VDX INDEX OUT.png\n") + kRenderOptionsHelp +
-    "  --exe PATH           the vdxrender.exe to run (default: $AUTORUN_VDXRENDER, or the release folder or\n"
-    "                       build trees beside this program)\n"
+    "  --exe PATH           the vdxrender.exe to run (default: $AUTORUN_VDXRENDER, else build/win64|win32/bin\n"
+    "                       beside this program's build tree, which `bash scripts/build.sh` makes, else the\n"
+    "                       newest release/VERSION of its checkout)\n"
     "\n"
     "Runs vdxrender.exe under Wine ($AUTORUN_WINE, default wine), in a virtual display (Xvfb) when there is no\n"
     "display. Media the screen cannot show are listed on stderr. Exit 0 written, 1 not drawn, 2 usage error.\n"
@@ -59,8 +60,9 @@ int main(int argc, char** argv) {
     const fs::path exe =
         sibling::Find(exeArg, sibling::Env("AUTORUN_VDXRENDER"), "vdxrender.exe", {"win64", "win32"}, argv[0]);
     if (exe.empty() || !fs::is_regular_file(exe, ec))
-        return Fail((exe.empty() ? std::string("no vdxrender.exe found") : exe.string() + " is no file") +
-                    "; name it with --exe PATH or $AUTORUN_VDXRENDER");
+        return Fail((exe.empty() ? "no vdxrender.exe found: " + sibling::BuildHint(argv[0]) + ";"
+                                 : exe.string() + " is no file;") +
+                    " name it with --exe PATH or $AUTORUN_VDXRENDER");
 
     // The same arguments, with the two file names as the Windows program sees them.
     std::vector<std::string> cmd = sibling::WineCommand();

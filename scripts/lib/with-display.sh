@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# with-display.sh [--wine-prefix DIR] CMD ARGS...
+# usage: bash scripts/lib/with-display.sh [--wine-prefix DIR] CMD ARGS...
 # Runs CMD in an X display: the current one when DISPLAY names a display that is there, else in a virtual
 # display (Xvfb, one screen of 1280x1024x24) started for CMD alone and stopped after it. Exits with CMD's code.
 #   --wine-prefix DIR  Wine's processes of that prefix are ended (wineserver -k) before a display started here
@@ -7,6 +7,8 @@
 # The scripts, the Wine runner (tests/wine-run.sh) and the Python runners (run_scenarios.virtual_display) all
 # take their display from here.
 set -uo pipefail
+# Its usage inline, not from lib/help.sh: the emulated machine's jobs carry this file alone.
+case ${1:-} in -h | --help) awk 'NR == 1 { next } /^#/ { sub(/^# ?/, ""); print; next } { exit }' "$0"; exit 0 ;; esac
 prefix=""
 if [ "${1:-}" = --wine-prefix ]; then
   prefix=$2

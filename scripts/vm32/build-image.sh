@@ -1,5 +1,6 @@
 #!/bin/bash
-# build-image.sh — build (once, cached) a small Debian 12 amd64 machine image that
+# usage: bash scripts/vm32/build-image.sh   (as root)
+# Builds (once, cached) a small Debian 12 amd64 machine image that
 # runs 32-bit Windows programs under 32-bit Wine (wine32:i386), for hosts whose
 # kernel cannot run 32-bit code (no IA32 emulation, no KVM). The test command
 # runs the 32-bit player and vdxrender in it (tests/vm32/).
@@ -8,16 +9,17 @@
 # qemu-system-x86 / qemu-utils / debootstrap (waits for the apt lock).
 # The VM's packages are installed into a chroot under $VM32_DIR/rootfs.
 #
-# Usage:  bash build-image.sh              (as root; idempotent: each stage is
-#                                           stamped in $VM32_DIR/.stamp-*)
-#         FORCE_IMAGE=1 bash build-image.sh (re-make disk.raw from rootfs)
+# A second run does only what changed: each stage is stamped in $VM32_DIR/.stamp-*;
+# FORCE_IMAGE=1 re-makes disk.raw from rootfs.
 # Each stamp holds the hash of the recipe it was made from: changing the package
 # lists redoes the packages and everything after them; changing anything else in
 # this script or in run-in-vm.sh re-makes disk.raw and re-runs the first boot
-# (a few minutes). The first build takes 10-19 minutes, mostly apt.
+# (a few minutes; comments do not count). The first build takes 10-19 minutes, mostly apt.
 # Output: $VM32_DIR/{vmlinuz,initrd.img,disk.raw}  (disk.raw holds a ready
 #         32-bit Wine prefix in /root/.wine, created by a first boot)
 set -euo pipefail
+source "$(dirname "$0")/../lib/help.sh" "$@"
+no_arguments "$@"
 
 W=${VM32_DIR:-${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}/vm32}
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -53,7 +55,7 @@ WINE_PACKAGES="wine wine32:i386 libwine:i386 fonts-wine
 
 # Recipes: a stage is redone when the recipe it was made from changed.
 RECIPE_PACKAGES=$(printf '%s\n' "$SUITE" "$BASE_PACKAGES" "$WINE_PACKAGES" | sha256sum | cut -c1-16)
-RECIPE_IMAGE=$(cat "$HERE/build-image.sh" "$HERE/run-in-vm.sh" | sha256sum | cut -c1-16)
+RECIPE_IMAGE=$(cat "$HERE/build-image.sh" "$HERE/run-in-vm.sh" | grep -v '^[[:space:]]*#' | sha256sum | cut -c1-16)
 
 t0=$SECONDS
 stamp() { echo "$2" >"$W/.stamp-$1"; echo "== stage $1 done ($((SECONDS - t0)) s so far)"; }

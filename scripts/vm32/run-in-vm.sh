@@ -1,32 +1,35 @@
 #!/bin/bash
-# run-in-vm.sh JOBDIR [OUTDIR] [-- COMMAND...]
-# Boots the machine made by build-image.sh, runs JOBDIR/run.sh inside it with
-# /bin/sh (or, if JOBDIR has no run.sh, COMMAND, e.g. -- wine Foo.exe), as
-# root, under Xvfb :0 with a 32-bit Wine prefix in /root/.wine; powers off and
-# leaves the results in OUTDIR (default $VM32_DIR/runs/NAME-DATE).
-# Exit status: the job's (run.sh / COMMAND) exit code if the VM ran and
-# powered off normally; 124 = VM32_TIMEOUT hit; 3 = the job never finished;
-# other = qemu failed (see OUTDIR/qemu.stderr).
+# usage: bash scripts/vm32/run-in-vm.sh JOBDIR [OUTDIR] [-- COMMAND...]
+# Boots the emulated machine that scripts/vm32/build-image.sh made (an amd64 Debian 12 under
+# qemu-system-x86_64, no KVM needed), runs one job in it, powers it off and leaves the results in OUTDIR
+# (default $VM32_DIR/runs/NAME-DATE). Nothing a job does to the machine's disk persists (-snapshot).
 #
-# Inside the VM:  /job = a local (tmpfs) copy of JOBDIR, cd'ed into; changes
-#                 are not copied back (run .exe files from here, not from 9p)
-#                 /out = OUTDIR (read-write 9p share; write results here)
-#                 env DISPLAY=:0 WINEPREFIX=/root/.wine WINEARCH=win32
-#                 WINEDEBUG=-all (override in JOBDIR/vm.env, which is sourced)
-#                 `shot NAME [X Y]` saves /out/NAME.png (and prints a pixel)
-#                 JOBDIR/noX present = do not start Xvfb
-# OUTDIR gets:    console.log (serial console, host-elapsed seconds prefixed),
-#                 job.log (stdout+stderr of run.sh), timing.txt (guest uptime
-#                 at init / ready / end), Xvfb.log, whatever run.sh wrote.
-# The disk is used with -snapshot: nothing a job does persists.
-# Env: VM32_DIR (~/.cache/vm32) VM32_TIMEOUT (1800 s) VM32_MEM (4096 MiB)
-#      VM32_SMP (2) VM32_PERSIST=1 (write to the disk, used by build-image.sh)
-#      VM32_NICE (19; the first boot of build-image.sh runs at 0, its Wine start-up times out when starved)
-#      VM32_CDROM=ISO: the disc image in two IDE CD-ROM drives (the guest's sr0 and sr1): the first reads at
-#      VM32_CDROM_BPS bytes a second (614400, a 4x drive's 600 KB/s), the second as fast as the host gives it
+# What the job sees:
+#   /job       a copy of JOBDIR in memory (tmpfs), the current folder; changes are not copied back
+#   /out       OUTDIR itself, shared read-write: what the job writes here is on the host at once
+#   runs       /job/run.sh with /bin/sh as root, or without one COMMAND (e.g. -- wine Foo.exe); its standard
+#              output and error go to /out/job.log
+#   display    Xvfb :0 (1280x1024x24, $GEOMETRY), no window manager; /job/noX: no X server
+#   Wine       Debian 12's 32-bit Wine 8 (wine32:i386), a ready prefix in /root/.wine (WINEARCH=win32),
+#              WINEDEBUG=-all; /job/vm.env, if there, is sourced first (to change these)
+#   installed  python3, xdotool, ImageMagick (import, convert), x11-utils, alsa-utils, fonts (DejaVu,
+#              Liberation, Wine's), gstreamer's base and good plug-ins; an Intel HD Audio sound card with no
+#              host output; no network
+#   `shot NAME [X Y]`  a screenshot of the whole screen to /out/NAME.png (with X Y: that pixel's colour)
+#   CD-ROM     with VM32_CDROM=ISO, the disc image in two IDE drives, /dev/sr0 (read at VM32_CDROM_BPS, default
+#              614400 bytes a second: a 4x drive) and /dev/sr1 (full speed), not mounted (mount them yourself)
+# OUTDIR also gets: console.log (the serial console, host seconds prefixed), timing.txt (the machine's uptime
+# at init, ready and end), host-timing.txt, Xvfb.log, dmesg.txt, qemu.stderr.
+# Exit status: the job's exit code when the machine ran and powered off; 124 VM32_TIMEOUT was hit; 3 the job
+# never finished; another: qemu failed (see OUTDIR/qemu.stderr).
+# Environment: VM32_DIR (the image, default $AUTORUN_DEPS/vm32), VM32_TIMEOUT (1800 s), VM32_MEM (4096 MiB),
+# VM32_SMP (2 processors), VM32_NICE (19; build-image.sh's first boot runs at 0, its Wine start-up times out
+# when starved), VM32_PERSIST=1 (write to the disk: build-image.sh), VM32_CDROM, VM32_CDROM_BPS.
+# Example: mkdir job && printf 'wine cmd /c ver\n' >job/run.sh && bash scripts/vm32/run-in-vm.sh job out
 set -euo pipefail
 W=${VM32_DIR:-${AUTORUN_DEPS:-$HOME/.cache/autorun-deps}/vm32}
-[ -d "${1:-}" ] || { echo "usage: $0 JOBDIR [OUTDIR] [-- COMMAND...]" >&2; exit 2; }
+source "$(dirname "$0")/../lib/help.sh" "$@"
+[ -d "${1:-}" ] || { echo "run-in-vm.sh: ${1:+no folder $1: }the job folder is missing" >&2; usage_text >&2; exit 2; }
 JOB=$(realpath "$1"); shift
 OUT=$W/runs/$(basename "$JOB")-$(date +%Y%m%d-%H%M%S)
 if [ $# -gt 0 ] && [ "$1" != -- ]; then OUT=${1:-$OUT}; shift; fi

@@ -328,6 +328,41 @@ class VdxDisc(unittest.TestCase):
                 self.assertEqual(code, 2)
                 self.assertIn(words, err)
 
+    def test_the_player_is_found_where_the_build_and_release_commands_put_it(self):
+        """vdxdisc copied into a checkout's tree (its own path decides where it looks): the build tree beside its
+        own first (build.sh, the test command), else the newest release/VERSION (release.sh, versions compared
+        as numbers), else a refusal that names the command making one."""
+        build, release = "build/win32/bin/Autorun.exe", "release/{}/win32/Autorun.exe"
+        cases = [  # where the tool runs, the players there, the one on the disc (None: refused)
+            ("build/tools/bin", [build, release.format("1.1.0.0")], build),
+            ("build/native/bin", [build], build),
+            ("build/native/bin", [release.format(v) for v in ("1.1.0.9", "1.1.0.10", "1.0.99.0")],
+             release.format("1.1.0.10")),
+            ("build/tools/bin", ["build/win64/bin/Autorun.exe", release.format("1.1.0.0").replace("32", "64")], None),
+        ]
+        for bin_folder, players, chosen in cases:
+            with self.subTest(bin=bin_folder, players=players):
+                checkout = tempfile.mkdtemp(prefix="checkout_", dir=self.dir.name)
+                os.makedirs(os.path.join(checkout, "scripts"))
+                open(os.path.join(checkout, "scripts", "build.sh"), "w").close()
+                for p in players:
+                    os.makedirs(os.path.dirname(os.path.join(checkout, p)), exist_ok=True)
+                    with open(os.path.join(checkout, p), "wb") as f:
+                        f.write(b"MZ " + p.encode())
+                vdxdisc = os.path.join(checkout, bin_folder, "vdxdisc")
+                os.makedirs(os.path.dirname(vdxdisc))
+                shutil.copy(tool("vdxdisc"), vdxdisc)
+                env = {k: v for k, v in os.environ.items() if k != "AUTORUN_PLAYERS"}
+                r = subprocess.run([vdxdisc, self.folder, "-o", self.iso], capture_output=True, text=True,
+                                   env=env, timeout=120)
+                if chosen is None:
+                    self.assertEqual(r.returncode, 2, r.stderr)
+                    self.assertIn(f"vdxdisc: no 32-bit player found: `bash scripts/build.sh` builds one (in "
+                                  f"{os.path.realpath(checkout)}); or name one with --player-exe PATH", r.stderr)
+                else:
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertEqual(iso_file(self.iso, "/Autorun.exe"), b"MZ " + chosen.encode())
+
 
 if __name__ == "__main__":
     tool_support.main()
