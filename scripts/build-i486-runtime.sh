@@ -36,8 +36,9 @@ PACKAGES=(gcc-12-source g++-mingw-w64-i686-win32 mingw-w64-i686-dev libgmp-dev l
 versions() {
   dpkg-query -W -f='${Package} ${Version}\n' "${PACKAGES[@]}" 2>/dev/null | sort
 }
+# Comment lines are left out: a reworded comment or usage line does not cost a rebuild.
 recipe() {
-  { sha256sum <"$SCRIPT"; versions; "$HOST-gcc-win32" -v 2>&1; } | sha256sum | cut -d' ' -f1
+  { grep -v '^[[:space:]]*#' "$SCRIPT" | sha256sum; versions; "$HOST-gcc-win32" -v 2>&1; } | sha256sum | cut -d' ' -f1
 }
 if [ -f "$OUT/.recipe" ] && [ "$(cat "$OUT/.recipe")" = "$(recipe)" ]; then
   log "up to date in $OUT"
