@@ -1,10 +1,10 @@
 // The names a disc image's ISO 9660 directories hold, as xorriso writes them at interchange level 1 (vdxdisc's
 // -iso-level 1): what a system that reads no Joliet names (Windows NT 3.51) sees. Each name: its characters
 // (one for each character of the UTF-8 name) in upper case, every one that is not a letter, digit or '_' made
-// '_', the part before the last dot cut to 8 and the part after it to 3 (folders as files); a file's leading
-// dot is '_'. Names of one folder that come out equal are numbered: in the order of their own names, each
-// takes the first free name of its first 8 - d characters, a number of d digits (0 up, one digit first, more
-// while there are not enough) and its extension.
+// '_', the part before the last dot cut to 8 and the part after it to 3, folders as files. Names of one folder
+// that come out equal are numbered: in the order of their own names, each takes the first free name made of
+// its first 8 - d characters, a number of d digits (from 0; one digit first, more while they do not suffice)
+// and its extension.
 #pragma once
 #include <algorithm>
 #include <map>
@@ -24,7 +24,7 @@ inline char DChar(char16_t c) {
 }
 
 // One name alone, before the folder's names are made different.
-inline std::string Level1Name(std::string_view utf8, bool folder) {
+inline std::string Level1Name(std::string_view utf8) {
     const std::u16string wide = Utf8ToUtf16(utf8);
     std::u16string chars;  // a pair of surrogates is one character
     for (size_t i = 0; i < wide.size(); ++i) {
@@ -32,8 +32,10 @@ inline std::string Level1Name(std::string_view utf8, bool folder) {
         chars += pair ? u'_' : wide[i];
         if (pair) ++i;
     }
-    if (!folder && !chars.empty() && chars[0] == u'.') chars[0] = u'_';
-    const size_t dot = chars.rfind(u'.');
+    size_t dot = chars.rfind(u'.');
+    // A name that is all extension keeps it as its extension up to 3 characters (".env" is ".ENV"); a longer one
+    // is a name without extension (".profile" is "_PROFILE").
+    if (dot == 0 && chars.size() > 4) dot = std::u16string::npos;
     const std::u16string name = chars.substr(0, dot), ext = dot == std::u16string::npos ? u"" : chars.substr(dot + 1);
     std::string out;
     for (size_t i = 0; i < name.size() && i < 8; ++i) out += DChar(name[i]);
@@ -44,18 +46,13 @@ inline std::string Level1Name(std::string_view utf8, bool folder) {
     return out;
 }
 
-struct Entry {
-    std::string name;  // UTF-8, as on the publisher's disk
-    bool folder = false;
-};
-
-// The ISO 9660 name of each entry of one folder (entry name -> ISO name).
-inline std::map<std::string, std::string> FolderNames(const std::vector<Entry>& entries) {
+// The ISO 9660 name of each entry of one folder (its name in UTF-8, as on the publisher's disk -> ISO name).
+inline std::map<std::string, std::string> FolderNames(const std::vector<std::string>& entries) {
     struct Node {
         std::string name, iso;
     };
     std::vector<Node> nodes;
-    for (const Entry& e : entries) nodes.push_back({e.name, Level1Name(e.name, e.folder)});
+    for (const std::string& e : entries) nodes.push_back({e, Level1Name(e)});
     std::sort(nodes.begin(), nodes.end(),
               [](const Node& a, const Node& b) { return a.iso != b.iso ? a.iso < b.iso : a.name < b.name; });
     std::set<std::string> taken;

@@ -197,22 +197,17 @@ void CheckFolderNames(const std::vector<fs::path>& entries, std::vector<std::str
 }
 
 // Every path the image will hold (the content's folders walked), grouped by disc folder: disc folder -> its
-// entries' disc paths. `subfolders` (when given) gets the disc paths that are folders.
-std::map<fs::path, std::set<fs::path>> DiscFolders(const Content& content, std::set<fs::path>* subfolders = nullptr) {
+// entries' disc paths.
+std::map<fs::path, std::set<fs::path>> DiscFolders(const Content& content) {
     std::map<fs::path, std::set<fs::path>> folders;
     for (const auto& [rel, source] : content) {
-        for (fs::path p = rel; !p.empty(); p = p.parent_path()) {
-            folders[p.parent_path()].insert(p);
-            if (subfolders && p != rel) subfolders->insert(p);
-        }
+        for (fs::path p = rel; !p.empty(); p = p.parent_path()) folders[p.parent_path()].insert(p);
         std::error_code ec;
         if (!fs::is_directory(source, ec)) continue;
-        if (subfolders) subfolders->insert(rel);
         for (auto it = fs::recursive_directory_iterator(source, ec); !ec && it != fs::recursive_directory_iterator();
              it.increment(ec)) {
             const fs::path sub = rel / it->path().lexically_relative(source);
             folders[sub.parent_path()].insert(sub);
-            if (subfolders && it->is_directory(ec)) subfolders->insert(sub);
         }
     }
     return folders;
@@ -226,15 +221,14 @@ void CheckNames(const Content& content, std::vector<std::string>& problems) {
 // The ISO 9660 path ("PICTURES\BTN_APPU.PNG") of every disc path of the image, as xorriso names them (the
 // player and Autorun.inf, made afresh, and the --icon file lie at the root too).
 std::map<fs::path, std::string> IsoPaths(const Content& content, const std::string& iconName) {
-    std::set<fs::path> subfolders;
-    std::map<fs::path, std::set<fs::path>> folders = DiscFolders(content, &subfolders);
+    std::map<fs::path, std::set<fs::path>> folders = DiscFolders(content);
     for (const char* made : {"Autorun.exe", "Autorun.inf"}) folders[fs::path()].insert(made);
     if (!iconName.empty()) folders[fs::path()].insert(iconName);
     std::map<fs::path, std::string> iso{{fs::path(), ""}};
     // A folder sorts before what it holds.
     for (const auto& [dir, entries] : folders) {
-        std::vector<isonames::Entry> list;
-        for (const fs::path& e : entries) list.push_back({e.filename().string(), subfolders.count(e) > 0});
+        std::vector<std::string> list;
+        for (const fs::path& e : entries) list.push_back(e.filename().string());
         const std::map<std::string, std::string> names = isonames::FolderNames(list);
         const std::string& parent = iso[dir];
         for (const fs::path& e : entries)
@@ -267,7 +261,8 @@ std::vector<projectcheck::Finding> OldSystemNames(const CAutorunDocRecord& doc, 
                             what + ": Windows NT 3.51, which the disc allows (m_dwSystems), reads only the disc's "
                                    "ISO 9660 names, where " + DiscName(rel) + " is " + it->second +
                                 "; the player does not find it there. Name it with up to 8 letters, digits or _ and "
-                                "an extension of up to 3 (like " + last + "), or leave Windows NT 3.51 out"});
+                                "an extension of up to 3 (like " + last + "), or leave Windows NT 3.51 out",
+                            {}});
     };
     judge(-1, std::nullopt, "", "the project file", project.string());
     for (const projectcheck::MediaEntry& e : checker.Media())
