@@ -511,9 +511,10 @@ private:
                     if (!refusing.empty()) {
                         const std::string version =
                             std::to_string(h.subsystemMajor) + "." + std::to_string(h.subsystemMinor);
+                        const bool several = refusing.find(" and ") != std::string::npos;
                         problem = "needs Windows " + version + " or later (subsystem version " + version +
-                                  " in its header): " + refusing +
-                                  ", which the disc allows (m_dwSystems), refuse to start it";
+                                  " in its header): " + refusing + ", which the disc allows (m_dwSystems), " +
+                                  (several ? "refuse" : "refuses") + " to start it";
                     }
                 }
                 break;

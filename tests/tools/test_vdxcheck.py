@@ -41,9 +41,10 @@ def palette_tiff():
     return b"II*\0" + struct.pack("<I", ifd_at) + strip + b"\0" + ifd + colour_map, map_at
 
 
-def program(machine=0x14C, pe32_plus=False, subsystem=(4, 0), header=b"PE\0\0", cut=None):
+def program(machine=0x14C, pe32_plus=False, subsystem=(3, 10), header=b"PE\0\0", cut=None):
     """The headers of a Windows program: a DOS header pointing at 0x40, the PE file header with its machine, and
-    an optional header with its magic and subsystem version (cut after `cut` bytes when given)."""
+    an optional header with its magic and subsystem version (3.10 by default: every Windows from NT 3.51 and 95
+    starts it), cut after `cut` bytes when given."""
     data = bytearray(0x40 + 4 + 20 + 0xF0)
     data[0:2] = b"MZ"
     struct.pack_into("<I", data, 0x3C, 0x40)

@@ -234,8 +234,8 @@ def iso_lbas(iso, joliet):
     return lbas
 
 
-def program_header(subsystem=(4, 0)):
-    """The headers of a 32-bit Windows program for the given subsystem version."""
+def program_header(subsystem=(3, 10)):
+    """The headers of a 32-bit Windows program for the given subsystem version (3.10: every Windows starts it)."""
     data = bytearray(0x40 + 4 + 20 + 0xF0)
     data[0:2] = b"MZ"
     struct.pack_into("<I", data, 0x3C, 0x40)
@@ -329,6 +329,7 @@ class VdxDisc(unittest.TestCase):
             code, _, err = self.disc(*extra)
             self.assertEqual(code, 1, err)
             self.assertEqual(err.splitlines(), [
+                PDF_NOTE.strip(),
                 f"texts\\{long_name}: name longer than 64 characters (Joliet would cut it)",
                 "vdxdisc: 1 name the oldest systems would not read back as stored; no image written (--force does "
                 "not override this: rename them)"])
@@ -340,7 +341,8 @@ class VdxDisc(unittest.TestCase):
         self.assertEqual(err.splitlines(), [
             'error: screen 0 "Start", object 0 (CControlButton, button, "Text"): m_strTarget "Setup\\setup.exe" (a '
             'program to run) names no file (looked for Setup\\setup.exe beside the player)',
-            "vdxdisc: 1 media name checked, 1 error, 0 warnings; no image written (--force writes it anyway)"])
+            PDF_NOTE.strip(),
+            "vdxdisc: 1 media name checked, 1 error, 0 warnings, 1 note; no image written (--force writes it anyway)"])
         self.assertFalse(os.path.exists(self.iso))
         self.put("Setup/setup.exe", program_header())
 
