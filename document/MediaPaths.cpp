@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <memory>
 
 #ifndef _WIN32
@@ -166,26 +165,4 @@ std::string LocateFile(std::string_view name) {
     }
     return StatEntry(path) == Entry::File ? path : std::string{};
 #endif
-}
-
-bool ReadTextFile(std::string_view name, size_t maxChars, std::string& out) {
-    std::string path = LocateFile(name);
-    if (path.empty()) return false;
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!f) return false;
-    std::string text;
-    int c;
-    while (text.size() < maxChars && (c = std::fgetc(f.get())) != EOF) {
-        if (c == 0x1A) break;  // text mode ends the file at Ctrl-Z
-        if (c == '\r') {
-            int next = std::fgetc(f.get());
-            if (next == '\n') c = '\n';
-            else if (next != EOF) std::ungetc(next, f.get());
-        }
-        text += char(c);
-    }
-    // The content is a C string: a UTF-16 file shows its byte-order mark and first letter, not every byte.
-    if (size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    out = std::move(text);
-    return true;
 }

@@ -52,7 +52,3 @@ bool ResolveMediaName(std::string& name, std::string_view folder, MediaKind kind
 // Windows the name itself; elsewhere each component ('\' or '/' separated) is matched without regard to ASCII
 // letter case, an exact match first. "" when nothing matches (or for a drive name off Windows).
 std::string LocateFile(std::string_view name);
-
-// Reads a text file as the C library's text mode does (CR LF reads as LF, Ctrl-Z ends the text), at
-// most `maxChars` characters. False (out unchanged) when the file cannot be opened.
-bool ReadTextFile(std::string_view name, size_t maxChars, std::string& out);

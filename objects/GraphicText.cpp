@@ -1,6 +1,7 @@
 #include "objects/GraphicText.h"
 
 #include "document/MediaTable.h"
+#include "document/TextFile.h"
 
 void CGraphicText::RecalcBounds() { BoundsFromCornerPoints(); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -12,9 +13,12 @@
 #include "document/EditDistance.h"
 #include "document/FieldInfo.h"
 #include "actions/ActionText.h"
+#include "actions/ProgramHeader.h"
+#include "base/SystemCheck.h"
 #include "document/Archive.h"
 #include "document/MediaTable.h"
 #include "document/Project.h"
+#include "document/TextFile.h"
 #include "render/AniFile.h"
 #include "render/PictureLoader.h"
 
@@ -165,6 +169,11 @@ inline std::string LocateEntry(const std::string& name) {
 #endif
 }
 
+// "3 screens", "1 screen".
+inline std::string Count(size_t n, const std::string& one, const std::string& many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 // Every check of one project, its media looked up in `folder` (the project file's folder). The player is
 // taken to lie beside the project file, as on a disc: programs and documents of actions are found there.
 class Checker {
@@ -184,6 +193,8 @@ public:
     size_t Errors() const { return CountOf(findings_, Severity::Error); }
     // The files and folders that actions start from the disc, as found here: they belong on the disc.
     const std::vector<std::string>& ActionFiles() const { return actionFiles_; }
+    // The same files with the screen, object and field whose action starts them.
+    const std::vector<MediaEntry>& ActionEntries() const { return actionEntries_; }
 
 private:
     // A resolved name as the publisher sees it on the disc: relative to the project folder, in the stored
@@ -275,6 +286,8 @@ private:
                 e.ok = false;
                 Report(Severity::Error, screen, object, field, what + " cannot be decoded: " + pic.error);
             }
+        } else if (kind == MediaKind::Text) {
+            CheckTextEncoding(screen, object, field, what, resolved, file);
         } else if (kind == MediaKind::AnimatedCursor) {
             std::vector<uint8_t> bytes;
             AniFile ani;
@@ -287,6 +300,33 @@ private:
             }
         }
         media_.push_back(e);
+    }
+
+    // A text saved as UTF-8 without the mark that says so reads in the code page: "é" shows as "Ã©". Text that
+    // is well-formed UTF-8 and not plain ASCII is almost never meant as Windows-1252.
+    void CheckTextEncoding(int screen, std::optional<int> object, const std::string& field, const std::string& what,
+                           const std::string& resolved, const std::string& file) {
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeFile(file, bytes)) return;
+        const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (text.starts_with(UTF8_MARK)) return;
+        const size_t high = size_t(std::find_if(text.begin(), text.end(), [](char c) { return uint8_t(c) >= 0x80; }) -
+                                   text.begin());
+        if (high == text.size() || !IsWellFormedUtf8(text)) return;
+        const size_t start = text.rfind('\n', high) == std::string_view::npos ? 0 : text.rfind('\n', high) + 1;
+        std::string line(text.substr(start, text.find('\n', high) - start));
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        // One screen line of it: the first 60 characters (a character is its lead byte and what follows it).
+        size_t cut = 0;
+        for (size_t chars = 0; cut < line.size() && chars < 60; ++chars)
+            for (++cut; cut < line.size() && (uint8_t(line[cut]) & 0xC0) == 0x80;) ++cut;
+        if (cut < line.size()) line = line.substr(0, cut) + "...";
+        const size_t number = size_t(std::count(text.begin(), text.begin() + std::ptrdiff_t(start), '\n')) + 1;
+        Report(Severity::Warning, screen, object, field,
+               what + " (" + DiscPath(resolved) + ") is UTF-8 without the mark that says so: the player reads it in "
+                      "the system's code page, so line " + std::to_string(number) + " \"" + line +
+                   "\" shows as \"" + AnsiToUtf8(line) + "\"; save it as UTF-8 with BOM (the mark), or in "
+                   "Windows-1252 (ANSI)");
     }
 
     static void FrameSize(const AniFile& ani, int& w, int& h) {
@@ -363,6 +403,17 @@ private:
             if (HasDrivePart(target))
                 Report(Severity::Warning, s, index, field,
                        what + verb + " names a file on drive " + target.substr(0, 2) + ", which cannot be checked here");
+            else if (program)
+                Report(Severity::Warning, s, index, field,
+                       what + " is an address, which m_nAction " + std::to_string(o.m_nAction) +
+                           " cannot open: it starts programs only; m_nAction 5 opens an address");
+            else
+                Report(Severity::Info, s, index, field,
+                       what + verb + " is an address: " +
+                           (Lower(target.substr(0, colon)) == "mailto"
+                                ? std::string("the visitor's e-mail program opens it, on a PC that has one")
+                                : std::string("the visitor's web browser opens it, on a PC that has one and, for a "
+                                              "web address, only while it is online")));
             return;
         }
         const std::string resolved = program ? actions::ProgramFile(folder_, target) : folder_ + target;
@@ -371,6 +422,11 @@ private:
         if (found.empty() && program && LastExtension(target).empty()) found = LocateFile(resolved + ".exe");
         if (!found.empty()) {
             actionFiles_.push_back(found);
+            actionEntries_.push_back({s, index, field, target, found, true});
+            if (program)
+                CheckProgramFile(s, index, what + verb, found);
+            else
+                CheckDocumentType(s, index, what + verb, found);
             return;
         }
         std::string how = program ? " beside the player" : "";
@@ -384,6 +440,134 @@ private:
         }
         ReportMissing(Severity::Error, s, index, field, what + verb, target, resolved, how,
                       program ? FitsKind : AnyEntry, MediaKind::Any);
+    }
+
+    // The systems the disc allows (m_dwSystems) with the version their loader checks a program's subsystem
+    // version against.
+    struct AllowedSystem {
+        uint32_t bit;
+        uint16_t major, minor;
+    };
+    static constexpr AllowedSystem kSystemVersions[] = {
+        {SYSTEM_WIN95, 4, 0},  {SYSTEM_WIN98, 4, 10},  {SYSTEM_WINME, 4, 90}, {SYSTEM_NT351, 3, 51},
+        {SYSTEM_NT40, 4, 0},   {SYSTEM_WIN2000, 5, 0}, {SYSTEM_WINXP, 5, 1},
+    };
+
+    // "Windows 95, Windows 98 and Windows NT 4.0" for the allowed systems `pick` selects.
+    template <class Pick>
+    std::string AllowedNames(Pick pick) const {
+        std::vector<std::string> names;
+        for (const AllowedSystem& sys : kSystemVersions)
+            if ((doc_.m_dwSystems & sys.bit) && pick(sys)) names.emplace_back(SystemName(sys.bit));
+        std::string out;
+        for (size_t i = 0; i < names.size(); ++i)
+            out += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+        return out;
+    }
+
+    // A program the systems the disc runs on cannot start: the player starts it and nothing happens. The
+    // player runs on every Windows from 95 on, 64-bit ones included (newer systems are never refused).
+    void CheckProgramFile(int s, int index, const std::string& what, const std::string& file) {
+        std::vector<uint8_t> bytes(actions::PROGRAM_HEADER_BYTES);
+        std::ifstream in(file, std::ios::binary);
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        bytes.resize(size_t(in.gcount()));
+        const actions::ProgramHeader h = actions::ReadProgramHeader(bytes);
+        const std::string ext = Lower(std::string(LastExtension(file)));
+        std::string problem;
+        switch (h.kind) {
+            case actions::ProgramKind::NotProgram:
+                if (ext == "com")
+                    problem = "is an MS-DOS program: no 64-bit Windows starts it, and the player runs on those";
+                else if (ext == "exe")
+                    problem = "is no program (it has no program header): Windows does not start it";
+                break;
+            case actions::ProgramKind::Dos:
+                problem = "is an MS-DOS program: no 64-bit Windows starts it, and the player runs on those";
+                break;
+            case actions::ProgramKind::Win16:
+                problem = "is a 16-bit Windows program: no 64-bit Windows starts it, and the player runs on those";
+                break;
+            case actions::ProgramKind::Cut:
+                problem = "has a program header that is cut short or damaged: Windows does not start it";
+                break;
+            case actions::ProgramKind::Pe: {
+                if (h.machine != actions::MACHINE_I386 && h.machine != actions::MACHINE_AMD64) {
+                    char machine[8];
+                    std::snprintf(machine, sizeof machine, "%04X", h.machine);
+                    problem = std::string("is a program for another processor (machine 0x") + machine +
+                              "): Windows on a PC does not start it";
+                } else if (h.pe32Plus || h.machine == actions::MACHINE_AMD64) {
+                    const std::string allowed = AllowedNames([](const AllowedSystem&) { return true; });
+                    problem = "is a 64-bit program: no 32-bit Windows starts it" +
+                              (allowed.empty() ? std::string()
+                                               : ", and the disc allows " + allowed + " (m_dwSystems)");
+                } else {
+                    auto older = [&](const AllowedSystem& sys) {
+                        return h.subsystemMajor > sys.major ||
+                               (h.subsystemMajor == sys.major && h.subsystemMinor > sys.minor);
+                    };
+                    const std::string refusing = AllowedNames(older);
+                    if (!refusing.empty()) {
+                        const std::string version =
+                            std::to_string(h.subsystemMajor) + "." + std::to_string(h.subsystemMinor);
+                        const bool several = refusing.find(" and ") != std::string::npos;
+                        problem = "needs Windows " + version + " or later (subsystem version " + version +
+                                  " in its header): " + refusing + ", which the disc allows (m_dwSystems), " +
+                                  (several ? "refuse" : "refuses") + " to start it";
+                    }
+                }
+                break;
+            }
+        }
+        if (!problem.empty()) Report(Severity::Warning, s, index, "m_strTarget", what + " " + problem);
+    }
+
+    // Documents of a type a bare Windows has no program for: the shell opens nothing and the player says
+    // nothing.
+    void CheckDocumentType(int s, int index, const std::string& what, const std::string& file) {
+        struct Type {
+            const char* ext;
+            const char* kind;
+            const char* program;
+        };
+        static constexpr Type kTypes[] = {
+            {"pdf", "a PDF document", "a PDF reader"},
+            {"docx", "a Word document", "a word processor that reads it"},
+            {"xls", "an Excel workbook", "a spreadsheet program"},
+            {"xlsx", "an Excel workbook", "a spreadsheet program"},
+            {"ppt", "a PowerPoint presentation", "PowerPoint or its viewer"},
+            {"pps", "a PowerPoint presentation", "PowerPoint or its viewer"},
+            {"pptx", "a PowerPoint presentation", "PowerPoint or its viewer"},
+            {"ppsx", "a PowerPoint presentation", "PowerPoint or its viewer"},
+            {"odt", "an OpenDocument text", "an office suite that reads OpenDocument"},
+            {"ods", "an OpenDocument spreadsheet", "an office suite that reads OpenDocument"},
+            {"odp", "an OpenDocument presentation", "an office suite that reads OpenDocument"},
+            {"epub", "an e-book", "an e-book reader"},
+        };
+        const std::string ext = Lower(std::string(LastExtension(file)));
+        for (const Type& t : kTypes)
+            if (ext == t.ext)
+                Report(Severity::Info, s, index, "m_strTarget",
+                       what + " is " + t.kind + ": Windows has no program of its own for it, so on a PC without " +
+                           t.program + " the click does nothing (and the player says nothing)");
+    }
+
+    // A drawn curve goes through the points that have a node: with fewer than three of them it draws nothing
+    // (two points or fewer are joined by a line, nodes or not).
+    void CheckDrawnCurve(int s, int index, const CGraphicObjectRecord& o) {
+        if (o.m_classId != ArchiveClass::GraphicSpline) return;
+        if (o.m_nKind != ObjectKind::Drawn && o.m_nKind != ObjectKind::Popup) return;
+        const size_t points = size_t(std::max(0, o.m_pPoints.PointCount())), nodes = o.m_pNodes.size();
+        if (points < 3 || nodes >= points) return;
+        const std::string counts = "it has " + Count(nodes, "node", "nodes") + " (m_pNodes) for " +
+                                   std::to_string(points) + " points";
+        Report(Severity::Warning, s, index, "m_pNodes",
+               nodes < 3 ? "the curve draws nothing: it is drawn through the points that have a node, and " + counts +
+                               "; give every point a node"
+                         : "the curve stops at point " + std::to_string(nodes - 1) +
+                               ": it is drawn through the points that have a node, and " + counts +
+                               "; give every point a node");
     }
 
     void CheckScreen(int s, const CViewObjectRecord& screen) {
@@ -403,6 +587,7 @@ private:
             for (const ObjectMediaField& f : ObjectMediaFields(o.m_classId))
                 if (IsMediaNameInUse(o, f)) CheckName(s, index, std::string(f.field), o.*f.name, f.kind, f.folder);
 
+            CheckDrawnCurve(s, index, o);
             if (o.m_classId == ArchiveClass::GraphicSpline) {
                 CheckCarriedObjects(s, index, o);
                 // The last node starts no segment: its sound and object are never used.
@@ -561,12 +746,8 @@ private:
     std::vector<MediaEntry> media_;
     std::vector<Finding> findings_;
     std::vector<std::string> actionFiles_;
+    std::vector<MediaEntry> actionEntries_;
 };
-
-// "3 screens", "1 screen".
-inline std::string Count(size_t n, const std::string& one, const std::string& many) {
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 // "12 media names checked, 1 error, 2 warnings" (and ", 1 note" when there are notes).
 inline std::string Summary(const Checker& c) {

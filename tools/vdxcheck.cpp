@@ -5,7 +5,9 @@
 // and action targets (with the nearest existing name when one is close), undecodable pictures, pop-up,
 // animation and node ids that name no object on their screen, go-to-screen targets that name no screen,
 // screens no action can reach; and as warnings the likely slips: unknown action codes, buttons without an
-// action, ids and screen names used twice (errors when something looks them up).
+// action, ids and screen names used twice (errors when something looks them up), drawn curves with fewer nodes
+// than points, programs a Windows the disc runs on cannot start (read from their headers), texts in UTF-8
+// without the mark that says so; as notes documents a bare Windows has no program for, and addresses.
 // Every finding names its screen (index, name) and object (index, class, kind, text or picture, id).
 // Exit codes: 0 no errors (warnings may be printed), 1 errors, 2 usage error or a file the player refuses.
 #include <cstdio>
@@ -75,8 +77,9 @@ constexpr const char* kHelp =
     "usage: vdxcheck [--json] PROJECT.VDX\n"
     "The check before burning a disc: every media name, the windows' icon and every program or document an\n"
     "action starts, resolved and decoded as the player does (names without regard to letter case, the player\n"
-    "beside the project); ids, go-to targets, screens no action reaches. One line per finding (error, warning,\n"
-    "info), naming the screen and the object, with the name meant for a misspelled one.\n"
+    "beside the project); ids, go-to targets, screens no action reaches; programs the disc's systems cannot\n"
+    "start, texts in UTF-8 without their mark, documents a bare Windows cannot open. One line per finding\n"
+    "(error, warning, info), naming the screen and the object, with the name meant for a misspelled one.\n"
     "\n"
     "  --json   the media checked and the findings as JSON\n"
     "\n"

@@ -9,6 +9,8 @@
 // listed. Names the oldest systems could not read back as stored are refused with their paths, --force or not:
 // longer than Joliet's 64 characters, characters Joliet forbids, or two names of one folder that are the same
 // on the disc (Windows compares names without case, and Joliet cuts them at 64).
+// When the project allows Windows NT 3.51, which reads only the ISO 9660 names, each file the player looks up
+// under another name there is a warning that names what NT 3.51 sees (as xorriso names it at level 1).
 // The player is taken from --player-exe, else from $AUTORUN_PLAYERS/win32|win64/Autorun.exe, else from the
 // build trees beside this program (build/win32, made by scripts/build.sh), else from its checkout's newest
 // release folder (release/VERSION/win32, made by scripts/release.sh). xorriso's own messages show only with --verbose or when
@@ -31,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/IsoNames.h"
 #include "tools/ProjectCheck.h"
 #include "tools/SiblingPrograms.h"
 #include "tools/ToolHelp.h"
@@ -196,9 +199,10 @@ void CheckFolderNames(const std::vector<fs::path>& entries, std::vector<std::str
     }
 }
 
-// Every path the image will hold (the content's folders walked), grouped by disc folder, then checked.
-void CheckNames(const Content& content, std::vector<std::string>& problems) {
-    std::map<fs::path, std::set<fs::path>> folders;  // disc folder -> its entries' disc paths
+// Every path the image will hold (the content's folders walked), grouped by disc folder: disc folder -> its
+// entries' disc paths.
+std::map<fs::path, std::set<fs::path>> DiscFolders(const Content& content) {
+    std::map<fs::path, std::set<fs::path>> folders;
     for (const auto& [rel, source] : content) {
         for (fs::path p = rel; !p.empty(); p = p.parent_path()) folders[p.parent_path()].insert(p);
         std::error_code ec;
@@ -209,7 +213,70 @@ void CheckNames(const Content& content, std::vector<std::string>& problems) {
             folders[sub.parent_path()].insert(sub);
         }
     }
-    for (const auto& [dir, entries] : folders) CheckFolderNames({entries.begin(), entries.end()}, problems);
+    return folders;
+}
+
+// Every path the image will hold, checked.
+void CheckNames(const Content& content, std::vector<std::string>& problems) {
+    for (const auto& [dir, entries] : DiscFolders(content)) CheckFolderNames({entries.begin(), entries.end()}, problems);
+}
+
+// The ISO 9660 path ("PICTURES\BTN_APPU.PNG") of every disc path of the image, as xorriso names them (the
+// player and Autorun.inf, made afresh, and the --icon file lie at the root too).
+std::map<fs::path, std::string> IsoPaths(const Content& content, const std::string& iconName) {
+    std::map<fs::path, std::set<fs::path>> folders = DiscFolders(content);
+    for (const char* made : {"Autorun.exe", "Autorun.inf"}) folders[fs::path()].insert(made);
+    if (!iconName.empty()) folders[fs::path()].insert(iconName);
+    std::map<fs::path, std::string> iso{{fs::path(), ""}};
+    // A folder sorts before what it holds.
+    for (const auto& [dir, entries] : folders) {
+        std::vector<std::string> list;
+        for (const fs::path& e : entries) list.push_back(e.filename().string());
+        const std::map<std::string, std::string> names = isonames::FolderNames(list);
+        const std::string& parent = iso[dir];
+        for (const fs::path& e : entries)
+            iso[e] = parent + (parent.empty() ? "" : "\\") + names.at(e.filename().string());
+    }
+    return iso;
+}
+
+// Windows NT 3.51 reads no Joliet names: the files the player looks up must have the same name in the disc's
+// ISO 9660 directories (letter case aside). One warning for each file that has another there, at the first
+// place that names it.
+std::vector<projectcheck::Finding> OldSystemNames(const CAutorunDocRecord& doc, const projectcheck::Checker& checker,
+                                                  const fs::path& folder, const fs::path& project,
+                                                  const std::map<fs::path, std::string>& iso) {
+    std::vector<projectcheck::Finding> findings;
+    if (!(doc.m_dwSystems & SYSTEM_NT351)) return findings;
+    std::map<fs::path, std::pair<size_t, int>> seen;  // disc path -> its finding, and how many more name it
+    auto judge = [&](int screen, std::optional<int> object, const std::string& field, const std::string& what,
+                     const std::string& file) {
+        const fs::path rel = Inside(folder, file);
+        const auto it = iso.find(rel);
+        if (rel.empty() || it == iso.end() || Upper(DiscName(rel)) == it->second) return;
+        if (auto s = seen.find(rel); s != seen.end()) {
+            ++s->second.second;
+            return;
+        }
+        const std::string last = it->second.substr(it->second.find_last_of('\\') + 1);
+        seen[rel] = {findings.size(), 0};
+        findings.push_back({projectcheck::Severity::Warning, screen, object, field,
+                            what + ": Windows NT 3.51, which the disc allows (m_dwSystems), reads only the disc's "
+                                   "ISO 9660 names, where " + DiscName(rel) + " is " + it->second +
+                                "; the player does not find it there. Name it with up to 8 letters, digits or _ and "
+                                "an extension of up to 3 (like " + last + "), or leave Windows NT 3.51 out",
+                            {}});
+    };
+    judge(-1, std::nullopt, "", "the project file", project.string());
+    for (const projectcheck::MediaEntry& e : checker.Media())
+        if (e.ok) judge(e.screen, e.object, e.field, e.field + " " + projectcheck::Quoted(e.name), e.path);
+    for (const projectcheck::MediaEntry& e : checker.ActionEntries())
+        judge(e.screen, e.object, e.field, e.field + " " + projectcheck::Quoted(e.name), e.path);
+    for (const auto& [rel, place] : seen)
+        if (place.second > 0)
+            findings[place.first].problem += " (" + projectcheck::Count(size_t(place.second), "other place names",
+                                                                       "other places name") + " it too)";
+    return findings;
 }
 
 fs::path FindPlayer(const Options& o, const char* argv0) {
@@ -384,6 +451,8 @@ int main(int argc, char** argv) {
                 problems.push_back(DiscName(rel) + ": same name on the disc as the --icon file");
         if (!iconName.empty()) CheckFolderNames({fs::path(iconName)}, problems);
     }
+    for (const auto& f : OldSystemNames(result.doc, checker, folder, projectPath, IsoPaths(content, iconName)))
+        std::cerr << projectcheck::FindingLine(result.doc, f) << "\n";
     if (!problems.empty()) {
         for (const auto& p : problems) std::cerr << p << "\n";
         std::cerr << "vdxdisc: " << problems.size() << (problems.size() == 1 ? " name" : " names")

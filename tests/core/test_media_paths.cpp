@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "document/MediaPaths.h"
+#include "document/TextFile.h"
 
 namespace fs = std::filesystem;
 
@@ -151,6 +152,40 @@ TEST_F(MediaFolderTest, ReadTextFileReadsLikeTextMode) {
     out = "old";
     EXPECT_FALSE(ReadTextFile(Folder() + "Texts\\none.txt", 3999, out));
     EXPECT_EQ(out, "old");
+}
+
+// A file with the UTF-8 mark is read as UTF-8 and given in the player's code page (Windows-1252 here, the tools'
+// converter); the same text saved in Windows-1252 reads the same. Characters the page lacks become '?'.
+TEST_F(MediaFolderTest, ReadTextFileTakesUtf8WithItsMark) {
+    const std::string utf8 = "\xC3\xA9 \xC3\xA8 \xC3\xA0 \xC3\xA7 \xC2\xAB \xC2\xBB \xE2\x80\x99 \xC5\x93";
+    const std::string ansi = "\xE9 \xE8 \xE0 \xE7 \xAB \xBB \x92 \x9C";
+    struct Case {
+        const char* what;
+        std::string bytes, read;
+    } cases[] = {
+        {"mark and text, CR LF", std::string(UTF8_MARK) + utf8 + "\r\nRh\xC3\xB4ne\r\n", ansi + "\nRh\xF4ne\n"},
+        {"Windows-1252, no mark", ansi + "\r\n", ansi + "\n"},
+        {"the mark alone", std::string(UTF8_MARK), ""},
+        {"a character the page lacks, one outside the 16-bit plane", std::string(UTF8_MARK) + "\xE4\xB8\xAD|\xF0\x9F\x98\x80|",
+         "?|?|"},
+        {"a broken sequence", std::string(UTF8_MARK) + "a\xC3(\xE2\x82", "a?(?"},
+        {"Ctrl-Z and NUL end it", std::string(UTF8_MARK) + "ok\x1A" "after", "ok"},
+        {"a mark that is cut short is text", "\xEF\xBBx", "\xEF\xBBx"},
+        {"the mark later in the text is no mark", "x" + std::string(UTF8_MARK), "x\xEF\xBB\xBF"},
+    };
+    for (const Case& c : cases) {
+        Write("Texts/t.txt", c.bytes);
+        std::string out = "old";
+        ASSERT_TRUE(ReadTextFile(Folder() + "Texts\\t.txt", 3999, out)) << c.what;
+        EXPECT_EQ(out, c.read) << c.what;
+    }
+    // The limit counts characters, not bytes: 5000 two-byte letters give 3999 of them.
+    std::string many(UTF8_MARK);
+    for (int i = 0; i < 5000; ++i) many += "\xC3\xA9";
+    Write("Texts/long.txt", many);
+    std::string out;
+    ASSERT_TRUE(ReadTextFile(Folder() + "Texts\\long.txt", 3999, out));
+    EXPECT_EQ(out, std::string(3999, '\xE9'));
 }
 
 }  // namespace

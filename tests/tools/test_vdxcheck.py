@@ -41,6 +41,20 @@ def palette_tiff():
     return b"II*\0" + struct.pack("<I", ifd_at) + strip + b"\0" + ifd + colour_map, map_at
 
 
+def program(machine=0x14C, pe32_plus=False, subsystem=(3, 10), header=b"PE\0\0", cut=None):
+    """The headers of a Windows program: a DOS header pointing at 0x40, the PE file header with its machine, and
+    an optional header with its magic and subsystem version (3.10 by default: every Windows from NT 3.51 and 95
+    starts it), cut after `cut` bytes when given."""
+    data = bytearray(0x40 + 4 + 20 + 0xF0)
+    data[0:2] = b"MZ"
+    struct.pack_into("<I", data, 0x3C, 0x40)
+    data[0x40:0x40 + len(header)] = header
+    struct.pack_into("<H", data, 0x44, machine)
+    struct.pack_into("<H", data, 0x58, 0x20B if pe32_plus else 0x10B)
+    struct.pack_into("<HH", data, 0x58 + 48, *subsystem)
+    return bytes(data[:cut])
+
+
 def obj(cls, oid, kind, **fields):
     o = {"class": cls, "m_nID": oid, "m_nKind": kind,
          "m_rcBounds": {"left": 10, "top": 10, "right": 60, "bottom": 40},
@@ -87,8 +101,21 @@ class VdxCheck(unittest.TestCase):
         # What actions start from the disc, and names a publisher may misspell.
         for d in ("SETUP", "docs"):
             os.makedirs(os.path.join(cls.tmp, d))
-        cls.write("setup.exe", b"MZ")
-        cls.write("SETUP/Setup.EXE", b"MZ")
+        cls.write("setup.exe", program())
+        cls.write("SETUP/Setup.EXE", program())
+        # Programs some Windows cannot start.
+        cls.write("setup64.exe", program(machine=0x8664, pe32_plus=True, subsystem=(5, 2)))
+        cls.write("setup2k.exe", program(subsystem=(5, 0)))
+        cls.write("win16.exe", program(header=b"NE"))
+        cls.write("dos.exe", b"MZ" + bytes(100))
+        cls.write("arm.exe", program(machine=0xAA64, pe32_plus=True))
+        cls.write("cut.exe", program(cut=0x40 + 30))
+        cls.write("notes.exe", b"not a program")
+        # Texts in the encodings editors write.
+        cls.write("texts/musee.txt", b"Salle 1\r\nLe Rh\xc3\xb4ne \xc3\xa0 Lyon, l\xe2\x80\x99Antiquit\xc3\xa9\r\n")
+        cls.write("texts/marked.txt", b"\xef\xbb\xbfLe Rh\xc3\xb4ne")
+        cls.write("texts/ansi.txt", b"Le Rh\xf4ne \xe0 Lyon")
+        cls.write("docs/guide.epub", b"PK")
         cls.write("docs/manual.PDF", b"%PDF")
         cls.write("pictures/btn_over.png", b"not looked into")
         cls.write("pictures/apps.ico", cls.ico)
@@ -234,9 +261,69 @@ class VdxCheck(unittest.TestCase):
             ("document misspelled", [button("Run", 5, m_strTarget="Docs\\manul.pdf")], {}, 1,
              [run_ + 'm_strTarget "Docs\\manul.pdf" (a document to open) names no file (looked for '
                      'Docs\\manul.pdf); did you mean Docs\\manual.PDF?']),
-            ("document with parameters, a folder, a web address",
+            ("document with parameters, a folder, a web address, an e-mail address, an e-book",
              [button("Run", 8, m_strTarget="docs\\MANUAL.pdf", m_strParameters="page 2"),
-              button("Run", 5, m_strTarget="Docs"), button("Run", 9, m_strTarget="http://example.com/")], {}, 0, []),
+              button("Run", 5, m_strTarget="Docs"), button("Run", 9, m_strTarget="http://example.com/"),
+              button("Run", 5, m_strTarget="mailto:info@example.com"), button("Run", 5, m_strTarget="docs\\guide.epub")],
+             {}, 0,
+             [run_.replace("error", "info") + 'm_strTarget "docs\\MANUAL.pdf" (a document to open) is a PDF document: '
+              'Windows has no program of its own for it, so on a PC without a PDF reader the click does nothing (and '
+              'the player says nothing)',
+              run_.replace("error", "info").replace("object 0", "object 2") + 'm_strTarget "http://example.com/" (a '
+              'document to open) is an address: the visitor\'s web browser opens it, on a PC that has one and, for a '
+              'web address, only while it is online',
+              run_.replace("error", "info").replace("object 0", "object 3") + 'm_strTarget '
+              '"mailto:info@example.com" (a document to open) is an address: the visitor\'s e-mail program opens it, '
+              'on a PC that has one',
+              run_.replace("error", "info").replace("object 0", "object 4") + 'm_strTarget "docs\\guide.epub" (a '
+              'document to open) is an e-book: Windows has no program of its own for it, so on a PC without an '
+              'e-book reader the click does nothing (and the player says nothing)']),
+            ("an address as a program", [button("Run", 3, m_strTarget="http://example.com/")], {}, 0,
+             [run_.replace("error", "warning") + 'm_strTarget "http://example.com/" is an address, which m_nAction 3 '
+                                                 'cannot open: it starts programs only; m_nAction 5 opens an address']),
+            ("programs some Windows cannot start",
+             [button("Run", 3, m_strTarget=name) for name in
+              ("setup64.exe", "setup2k.exe", "win16.exe", "dos.exe", "arm.exe", "cut.exe", "notes.exe", "setup.exe")],
+             {"m_dwSystems": 0x51}, 0,
+             [run_.replace("error", "warning").replace("object 0", f"object {i}") + f'm_strTarget "{name}" (a program '
+              f'to run) {words}' for i, (name, words) in enumerate([
+                  ("setup64.exe", "is a 64-bit program: no 32-bit Windows starts it, and the disc allows Windows 95, "
+                                  "Windows NT 4.0 and Windows XP (m_dwSystems)"),
+                  ("setup2k.exe", "needs Windows 5.0 or later (subsystem version 5.0 in its header): Windows 95 and "
+                                  "Windows NT 4.0, which the disc allows (m_dwSystems), refuse to start it"),
+                  ("win16.exe", "is a 16-bit Windows program: no 64-bit Windows starts it, and the player runs on "
+                                "those"),
+                  ("dos.exe", "is an MS-DOS program: no 64-bit Windows starts it, and the player runs on those"),
+                  ("arm.exe", "is a program for another processor (machine 0xAA64): Windows on a PC does not start "
+                              "it"),
+                  ("cut.exe", "has a program header that is cut short or damaged: Windows does not start it"),
+                  ("notes.exe", "is no program (it has no program header): Windows does not start it")])]),
+            ("a program for Windows 2000 on a disc for 2000 and XP",
+             [button("Run", 3, m_strTarget="setup2k.exe")], {"m_dwSystems": 0x60}, 0, []),
+            ("text saved as UTF-8 without its mark",
+             [obj("CGraphicText", -1, 2, m_bTextFromFile=1, m_strText="musee.txt")], {}, 0,
+             ['warning: screen 0 "Start", object 0 (CGraphicText, drawn, "musee.txt"): m_strText "musee.txt" '
+              '(Texts\\musee.txt) is UTF-8 without the mark that says so: the player reads it in the system\'s code '
+              'page, so line 2 "Le Rh\u00f4ne \u00e0 Lyon, l\u2019Antiquit\u00e9" shows as '
+              '"Le Rh\u00c3\u00b4ne \u00c3\u00a0 Lyon, l\u00e2\u20ac\u2122Antiquit\u00c3\u00a9"; save it as UTF-8 '
+              'with BOM (the mark), or in Windows-1252 (ANSI)']),
+            ("texts with the mark, in Windows-1252, in ASCII",
+             [obj("CGraphicText", -1, 2, m_bTextFromFile=1, m_strText=name)
+              for name in ("marked.txt", "ansi.txt", "about.txt")], {}, 0, []),
+            ("drawn curves with too few nodes",
+             [obj("CGraphicSpline", -1, 2, m_pPoints={"m_nCapacity": 6, "m_nCount": 6, "m_pData": [0, 0, 50, 50, 100, 0]}),
+              obj("CGraphicSpline", -1, 4, m_pPoints={"m_nCapacity": 8, "m_nCount": 8,
+                                                      "m_pData": [0, 0, 50, 50, 100, 0, 150, 50]},
+                  m_pNodes=[{}, {}, {}]),
+              obj("CGraphicSpline", -1, 2, m_pPoints={"m_nCapacity": 4, "m_nCount": 4, "m_pData": [0, 0, 50, 50]}),
+              obj("CGraphicSpline", -1, 2, m_pPoints={"m_nCapacity": 6, "m_nCount": 6, "m_pData": [0, 0, 50, 50, 100, 0]},
+                  m_pNodes=[{}, {}, {}])], {}, 0,
+             ['warning: screen 0 "Start", object 0 (CGraphicSpline, drawn): the curve draws nothing: it is drawn '
+              'through the points that have a node, and it has 0 nodes (m_pNodes) for 3 points; give every point a '
+              'node',
+              'warning: screen 0 "Start", object 1 (CGraphicSpline, pop-up): the curve stops at point 2: it is drawn '
+              'through the points that have a node, and it has 3 nodes (m_pNodes) for 4 points; give every point a '
+              'node']),
             ("window icon missing", [], {"m_strIconFile": "app.ico"}, 1,
              ['error: project: m_strIconFile "app.ico" names no file (looked for Pictures\\app.ico); did you mean '
               'apps.ico?']),

@@ -3,6 +3,7 @@
 on the disc and what is left out, the disc icon, refusals and what they say."""
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -220,6 +221,36 @@ def iso_files(iso):
     return sorted(line.strip().strip("'") for line in out.splitlines() if line.strip())
 
 
+def iso_lbas(iso, joliet):
+    """Path -> first block of each file of the image's Joliet or ISO 9660 tree (files of distinct content have
+    distinct blocks: the way to tell which ISO 9660 name a Joliet name got)."""
+    out = subprocess.run(["xorriso", "-read_fs", "norock" if joliet else "ecma119", "-indev", iso, "-find", "/",
+                          "-type", "f", "-exec", "report_lba"], capture_output=True, text=True).stdout
+    lbas = {}
+    for line in out.splitlines():
+        if line.startswith("File data lba:"):
+            fields = line.split(",")
+            lbas[fields[-1].strip().strip("'")] = int(fields[1])
+    return lbas
+
+
+def program_header(subsystem=(3, 10)):
+    """The headers of a 32-bit Windows program for the given subsystem version (3.10: every Windows starts it)."""
+    data = bytearray(0x40 + 4 + 20 + 0xF0)
+    data[0:2] = b"MZ"
+    struct.pack_into("<I", data, 0x3C, 0x40)
+    data[0x40:0x44] = b"PE\0\0"
+    struct.pack_into("<H", data, 0x44, 0x14C)
+    struct.pack_into("<H", data, 0x58, 0x10B)
+    struct.pack_into("<HH", data, 0x58 + 48, *subsystem)
+    return bytes(data)
+
+
+PDF_NOTE = ('info: screen 0 "Start", object 1 (CControlButton, button, "Text"): m_strTarget "README.PDF" (a document '
+            'to open) is a PDF document: Windows has no program of its own for it, so on a PC without a PDF reader '
+            'the click does nothing (and the player says nothing)\n')
+
+
 def iso_file(iso, path):
     with tempfile.TemporaryDirectory() as tmp:
         subprocess.run(["xorriso", "-read_fs", "norock", "-osirrox", "on", "-indev", iso, "-extract", path,
@@ -239,9 +270,10 @@ class VdxDisc(unittest.TestCase):
         self.iso = os.path.join(self.dir.name, "out.iso")
         self.player = self.put("../Autorun-built.exe", b"MZ player")
         for rel in ("Pictures/logo.bmp", "SOUNDS/click.wav", "texts/about.txt", "Cursors/hand.cur",
-                    "Setup/setup.exe", "Setup/data.cab", "readme.pdf", "notes.txt", "src/logo.xcf",
+                    "Setup/data.cab", "readme.pdf", "notes.txt", "src/logo.xcf",
                     "extra/bonus.txt", "extra/more/deep.txt"):
             self.put(rel, b"x")
+        self.put("Setup/setup.exe", program_header())
         subprocess.run(["convert", "-size", "16x16", "xc:blue", os.path.join(self.folder, "Pictures", "app.ico")],
                        check=True)
         subprocess.run(["convert", "-size", "32x32", "xc:red", os.path.join(self.dir.name, "disc.ico")], check=True)
@@ -270,7 +302,7 @@ class VdxDisc(unittest.TestCase):
     def test_the_disc_holds_what_the_player_uses_and_says_what_it_left_out(self):
         code, out, err = self.disc("--include", "extra", "--include", "notes.txt", "--icon",
                                    os.path.join(self.dir.name, "disc.ico"))
-        self.assertEqual((code, err), (0, ""))  # nothing of xorriso's own
+        self.assertEqual((code, err), (0, PDF_NOTE))  # nothing of xorriso's own
         self.assertEqual(out.splitlines()[0], "left out (the player does not use them; --include PATH adds one): "
                                               "project.json src\\")
         self.assertEqual(iso_files(self.iso), [
@@ -297,6 +329,7 @@ class VdxDisc(unittest.TestCase):
             code, _, err = self.disc(*extra)
             self.assertEqual(code, 1, err)
             self.assertEqual(err.splitlines(), [
+                PDF_NOTE.strip(),
                 f"texts\\{long_name}: name longer than 64 characters (Joliet would cut it)",
                 "vdxdisc: 1 name the oldest systems would not read back as stored; no image written (--force does "
                 "not override this: rename them)"])
@@ -308,16 +341,17 @@ class VdxDisc(unittest.TestCase):
         self.assertEqual(err.splitlines(), [
             'error: screen 0 "Start", object 0 (CControlButton, button, "Text"): m_strTarget "Setup\\setup.exe" (a '
             'program to run) names no file (looked for Setup\\setup.exe beside the player)',
-            "vdxdisc: 1 media name checked, 1 error, 0 warnings; no image written (--force writes it anyway)"])
+            PDF_NOTE.strip(),
+            "vdxdisc: 1 media name checked, 1 error, 0 warnings, 1 note; no image written (--force writes it anyway)"])
         self.assertFalse(os.path.exists(self.iso))
-        self.put("Setup/setup.exe", b"x")
+        self.put("Setup/setup.exe", program_header())
 
         # Warnings are printed and refuse nothing.
         self.make_project(m_nAction=0)
         code, _, err = self.disc()
         self.assertEqual(code, 0, err)
-        self.assertEqual(err, 'warning: screen 0 "Start", object 2 (CControlButton, button, "Text"): the button has '
-                              'no action (m_nAction 0)\n')
+        self.assertEqual(err, PDF_NOTE + 'warning: screen 0 "Start", object 2 (CControlButton, button, "Text"): the '
+                              'button has no action (m_nAction 0)\n')
 
         for extra, words in ((["--include", "nothere"], "--include nothere: no such file or folder"),
                              (["--include", "/etc"], "--include /etc: no such file or folder"),
@@ -362,6 +396,68 @@ class VdxDisc(unittest.TestCase):
                 else:
                     self.assertEqual(r.returncode, 0, r.stderr)
                     self.assertEqual(iso_file(self.iso, "/Autorun.exe"), b"MZ " + chosen.encode())
+
+    def test_names_windows_nt_351_reads_otherwise(self):
+        """Windows NT 3.51 reads only the ISO 9660 names: what the player looks up under another name there is
+        named with that name, as the written image has it (two names that are the same once cut are numbered)."""
+        names = {  # disc path -> ISO 9660 path, None where they are the same
+            "Pictures\\btn-appui.png": "PICTURES\\BTN_APPU.PNG",
+            "Pictures\\photo-salle-1.png": "PICTURES\\PHOTO_S0.PNG",
+            "Pictures\\photo-salle-2.png": "PICTURES\\PHOTO_S1.PNG",
+            "Pictures\\logo.png": None,
+            "Documents\\Guide de la visite.pdf": "DOCUMENT\\GUIDE_DE.PDF",
+            "Installation\\setup.exe": "INSTALLA\\SETUP.EXE",
+        }
+        for n, rel in enumerate(names):
+            if rel.endswith(".png"):
+                path = os.path.join(self.folder, *rel.split("\\"))
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                subprocess.run(["convert", "-size", f"{n + 1}x1", "xc:red", path], check=True)
+        self.put("Documents/Guide de la visite.pdf", b"%PDF guide")
+        self.put("Installation/setup.exe", program_header())
+        self.put("Installation/data.cab", b"cabinet")
+        self.put("Documents/plan.pdf", b"%PDF plan")
+
+        def b(action, **fields):
+            return {"class": "CControlButton", "m_nAction": action, **fields}
+        pictures = [b(7, m_strPicture=rel.split("\\")[1]) for rel in names if rel.endswith(".png")]
+        doc = {"m_dwSystems": 0x09, "m_listScreens": [{"m_strName": "Start", "m_listObjects": [
+            b(5, m_strTarget="Documents\\Guide de la visite.pdf"), b(3, m_strTarget="Installation\\setup.exe"),
+            *pictures, b(7, m_strPicture="btn-appui.png")]}]}
+        src = self.put("project.json", json.dumps(doc).encode())
+        for vdx in ("DISC.VDX", "musee-lyon.vdx"):
+            if os.path.exists(os.path.join(self.folder, "DISC.VDX")):
+                os.remove(os.path.join(self.folder, "DISC.VDX"))
+            r = run("vdxpack", src, "-o", os.path.join(self.folder, vdx))
+            self.assertEqual(r.returncode, 0, r.stderr)
+            code, _, err = self.disc("--label", "MUSEE")
+            self.assertEqual(code, 0, err)
+            said = re.findall(r"where (.+?) is (\S+); the player does not find it there", err)
+            expected = {k: v for k, v in names.items() if v}
+            if vdx != "DISC.VDX":
+                expected[vdx] = "MUSEE_LY.VDX"
+                self.assertIn("warning: project: the project file: Windows NT 3.51", err)
+            self.assertEqual(dict(said), expected, err)
+            # One line for each file, at the first object that names it.
+            self.assertIn('warning: screen 0 "Start", object 2 (CControlButton, button, "Text"): m_strPicture '
+                          '"btn-appui.png": Windows NT 3.51, which the disc allows (m_dwSystems), reads only the disc\'s '
+                          'ISO 9660 names, where Pictures\\btn-appui.png is PICTURES\\BTN_APPU.PNG; the player does not '
+                          'find it there. Name it with up to 8 letters, digits or _ and an extension of up to 3 (like '
+                          'BTN_APPU.PNG), or leave Windows NT 3.51 out (1 other place names it too)', err)
+            # The names as the written image has them.
+            joliet, iso = iso_lbas(self.iso, True), iso_lbas(self.iso, False)
+            by_lba = {lba: path for path, lba in iso.items()}
+            for rel, iso_name in expected.items():
+                self.assertEqual(by_lba[joliet["/" + rel.replace("\\", "/")]], "/" + iso_name.replace("\\", "/"), rel)
+            self.assertIn("/PICTURES/LOGO.PNG", iso)
+
+        # A disc that leaves Windows NT 3.51 out hears nothing of it.
+        doc["m_dwSystems"] = 0x77
+        src = self.put("project.json", json.dumps(doc).encode())
+        run("vdxpack", src, "-o", os.path.join(self.folder, "musee-lyon.vdx"))
+        code, _, err = self.disc("--label", "MUSEE")
+        self.assertEqual(code, 0, err)
+        self.assertNotIn("NT 3.51", err)
 
 
 if __name__ == "__main__":

@@ -3,8 +3,12 @@
 // Wine draws "Arial" with Liberation Sans; pixel checks only look at where letters are, not their shapes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "base/SystemCodePage.h"
+#include "document/Archive.h"
 #include "draw_canvas.h"
 #include "objects/DrawText.h"
 #include "objects/GraphicText.h"
@@ -187,6 +191,46 @@ TEST(DrawTextObject, LettersOfAButtonKindTextShowNoFill) {
     EXPECT_EQ(ExtentOf(canvas, kFill).count, 0);
     // The cut-out colour blended at the fill's opacity: nearly black letters.
     EXPECT_GT(ExtentOf(canvas, CUTOUT_KEY).count, 40);
+}
+
+// A text saved as UTF-8 with its mark draws exactly as the same text saved in Windows-1252; saved as UTF-8
+// without the mark it is read in the code page and shows other letters ("Ã©" for "é").
+TEST(DrawTextObject, Utf8TextWithItsMarkDrawsAsTheSameTextInTheCodePage) {
+    if (GetACP() != 1252) GTEST_SKIP() << "the test prefix runs code page " << GetACP();
+    const std::string utf8 = "\xC3\xA9 \xC3\xA8 \xC3\xA0 \xC3\xA7 \xC2\xAB \xC2\xBB \xE2\x80\x99 \xC5\x93\r\n"
+                             "Rh\xC3\xB4ne l\xE2\x80\x99" "Antiquit\xC3\xA9";
+    const std::string ansi = "\xE9 \xE8 \xE0 \xE7 \xAB \xBB \x92 \x9C\r\nRh\xF4ne l\x92" "Antiquit\xE9";
+    UseSystemCodePageForWideStrings();  // as the player does at start-up
+    struct Drawn {
+        std::string content;
+        std::vector<COLORREF> pixels;
+    };
+    auto draw = [](const std::string& name, const std::string& bytes) {
+        const std::string path = WriteTempFile(name.c_str(), bytes);
+        EXPECT_FALSE(path.empty()) << name;
+        DrawCanvas canvas(320, 80, kScreen);
+        auto object = MakeText(300, 70, [&](auto& r) {
+            r.m_bTextFromFile = 1;
+            r.m_strText = path;  // a name with a drive is read as it stands
+            r.m_nTextFormat = 0;
+        });
+        object->Draw(canvas.dc());
+        Drawn d{static_cast<CGraphicText&>(*object).m_strTextContent, {}};
+        for (int y = 0; y < canvas.Height(); ++y)
+            for (int x = 0; x < canvas.Width(); ++x) d.pixels.push_back(canvas.At(x, y));
+        DeleteFileA(path.c_str());
+        return d;
+    };
+    const Drawn marked = draw("autorun_utf8_mark.txt", "\xEF\xBB\xBF" + utf8);
+    const Drawn codePage = draw("autorun_cp1252.txt", ansi);
+    const Drawn unmarked = draw("autorun_utf8_bare.txt", utf8);
+    SetWideStringConverter(nullptr);
+    EXPECT_EQ(marked.content, "\xE9 \xE8 \xE0 \xE7 \xAB \xBB \x92 \x9C\nRh\xF4ne l\x92" "Antiquit\xE9");
+    EXPECT_EQ(codePage.content, marked.content);
+    EXPECT_TRUE(marked.pixels == codePage.pixels);
+    EXPECT_GT(std::count(marked.pixels.begin(), marked.pixels.end(), kFill), 100);
+    EXPECT_EQ(unmarked.content.substr(0, 2), "\xC3\xA9");
+    EXPECT_FALSE(unmarked.pixels == marked.pixels);
 }
 
 }  // namespace
