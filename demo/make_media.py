@@ -158,9 +158,9 @@ def main(disc):
     p = lambda name: os.path.join(pictures, name)
 
     write_bmp(p("backdrop.bmp"), 400, 300, backdrop)
-    for name, face, edge in (("btn_normal.bmp", (70, 110, 200), (20, 30, 80)),
-                             ("btn_hover.bmp", (110, 170, 255), (255, 255, 255)),
-                             ("btn_pressed.bmp", (40, 60, 120), (255, 220, 0))):
+    for name, face, edge in (("btnnorm.bmp", (70, 110, 200), (20, 30, 80)),
+                             ("btnhover.bmp", (110, 170, 255), (255, 255, 255)),
+                             ("btnpress.bmp", (40, 60, 120), (255, 220, 0))):
         write_bmp(p(name), 140, 40, button(face, edge))
     write_bmp(p("popup.bmp"), 180, 60, popup)
     write_bmp(p("plane.bmp"), 48, 32, plane)
@@ -188,7 +188,7 @@ def main(disc):
         f.write("Demo disc\n\nThis document was opened by the Read me button of the first screen.\n")
     sounds = os.path.join(disc, "Sounds")
     # Each moment has its pitch: entry 440 / 770, hover 660, click 880, exit 550, a path's node 1320; the MP3 990.
-    for name, freq, ms in (("welcome.wav", 440, 600), ("gradients.wav", 770, 500), ("hover.wav", 660, 120),
+    for name, freq, ms in (("welcome.wav", 440, 600), ("gradient.wav", 770, 500), ("hover.wav", 660, 120),
                            ("click.wav", 880, 150), ("goodbye.wav", 550, 400), ("chime.wav", 1320, 250)):
         write_tone(os.path.join(sounds, name), freq, ms)
     mp3_source = os.path.join(sounds, "shaped.tmp.wav")

@@ -133,7 +133,7 @@ class DemoImage(unittest.TestCase):
     def test_the_disc_s_sounds_are_heard_and_named(self):
         # (the MP3 may come in pieces when its decoder falls behind on a busy machine: each piece is named)
         heard = [s["file"].split(" (")[0] for s in self.report["sounds"] if s["file"]]
-        for name in ("welcome.wav", "hover.wav", "click.wav", "goodbye.wav", "chime.wav", "gradients.wav",
+        for name in ("welcome.wav", "hover.wav", "click.wav", "goodbye.wav", "chime.wav", "gradient.wav",
                      "shaped.mp3"):
             self.assertIn("Sounds\\" + name, heard)
         # In order: the first screen's entry sound before any hover.
