@@ -38,19 +38,20 @@ void CGraphicImage::SetAngle(HWND wnd, int angle, int) {
 }
 
 void CGraphicImage::LoadUnturned() {
-    m_pPicture = LoadPictureFile(m_strPicture, 0, 0);
+    m_pPicture = LoadPictureFile(m_strPicture, 0, 0, m_bTransparent != 0);  // see-through: its own alpha
     if (!m_pPicture) {
         m_strPicture.clear();
         return;
     }
     // Without memory for the kept bytes, turns read the file again.
     m_unturned = PictureBytes(*m_pPicture);
+    m_unturnedAlpha = m_pPicture->HasOwnAlpha();
 }
 
 std::unique_ptr<CDib> CGraphicImage::MakeAnglePicture(int angle, int) const {
     if (m_strPicture.empty()) return nullptr;
-    if (m_unturned.empty()) return LoadPictureFile(m_strPicture, angle, m_crTransparent);
-    return TurnLoadedPicture(m_unturned, m_strPicture.c_str(), angle, m_crTransparent);
+    if (m_unturned.empty()) return LoadPictureFile(m_strPicture, angle, m_crTransparent, m_bTransparent != 0);
+    return TurnLoadedPicture(m_unturned, m_strPicture.c_str(), angle, m_crTransparent, m_unturnedAlpha);
 }
 
 std::unique_ptr<CDib> CGraphicImage::ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture) {

@@ -23,4 +23,5 @@ private:
     // The picture at angle 0 as loaded, kept so that a turn rotates it instead of reading and decoding the
     // file again. Set while the screen is loaded, before any worker runs; workers read it without the lock.
     std::vector<uint8_t> m_unturned;
+    bool m_unturnedAlpha = false;  // m_unturned kept the picture's own alpha; set and read as m_unturned is
 };

@@ -290,9 +290,9 @@ int CGraphicObject::BoundsHitTest(const POINT* pt) const {
     return PtInRect(&rc, *pt) ? 1 : -1;
 }
 
-std::unique_ptr<CDib> LoadPictureFile(const std::string& name, int angle, COLORREF background) {
+std::unique_ptr<CDib> LoadPictureFile(const std::string& name, int angle, COLORREF background, bool keepAlpha) {
     if (name.empty()) return nullptr;
-    return LoadPicture(name.c_str(), angle, background);
+    return LoadPicture(name.c_str(), angle, background, keepAlpha);
 }
 
 SIZE PictureSize(const CDib* picture) {

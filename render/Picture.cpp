@@ -26,11 +26,12 @@ auto UnlessMemoryFails(Make&& make) -> decltype(make()) {
 
 std::vector<uint8_t> CopyPictureBytes(const CDib& picture);
 
-std::unique_ptr<CDib> DibFromPacked(const PackedDib& packed) {
+std::unique_ptr<CDib> DibFromPacked(const PackedDib& packed, bool alpha = false) {
     if (packed.empty()) return nullptr;
     std::unique_ptr<CDib> dib(new (std::nothrow) CDib());
     if (!dib) return nullptr;
     if (!dib->Attach(GlobalFromBytes(packed.bytes()))) return nullptr;
+    dib->SetOwnAlpha(alpha);
     return dib;
 }
 
@@ -45,8 +46,9 @@ std::unique_ptr<CDib> Rotated(const CDib& source, HWND wnd, COLORREF background,
         if (!ddb || !plain.FromBitmap(ddb.get(), nullptr)) return nullptr;
         bytes = CopyPictureBytes(plain);
     }
-    const PictureResult r = RotatePackedDib(bytes, angle, background);
-    return r ? DibFromPacked(r.dib) : nullptr;
+    const PictureResult r = source.HasOwnAlpha() ? RotateWithOwnAlpha(bytes, angle, background)
+                                                 : RotatePackedDib(bytes, angle, background);
+    return r ? DibFromPacked(r.dib, r.alpha) : nullptr;
 }
 
 // An enhanced metafile from a file's bytes: EMF as it stands, Windows metafiles (placeable or not)
@@ -100,7 +102,7 @@ PictureResult DecodeMetafile(const std::vector<uint8_t>& bytes) {
     return r;
 }
 
-std::unique_ptr<CDib> LoadPictureFrom(const char* file, int angle, COLORREF background) {
+std::unique_ptr<CDib> LoadPictureFrom(const char* file, int angle, COLORREF background, bool keepAlpha) {
     if (!file) return nullptr;
     const int type = GetPictureType(file);
     if (type == PICTURE_NONE) {
@@ -118,9 +120,9 @@ std::unique_ptr<CDib> LoadPictureFrom(const char* file, int angle, COLORREF back
         r = DecodeMetafile(bytes);
         if (r && angle != 0) r = RotatePackedDib(r.dib.bytes(), angle, background);
     } else {
-        r = LoadPackedPicture(file, angle, background);
+        r = LoadPackedPicture(file, angle, background, keepAlpha);
     }
-    return r ? DibFromPacked(r.dib) : nullptr;
+    return r ? DibFromPacked(r.dib, r.alpha) : nullptr;
 }
 
 std::vector<uint8_t> CopyPictureBytes(const CDib& picture) {
@@ -137,10 +139,10 @@ std::vector<uint8_t> CopyPictureBytes(const CDib& picture) {
 }
 
 std::unique_ptr<CDib> TurnPicture(std::span<const uint8_t> unturned, const char* file, int angle,
-                                  COLORREF background) {
+                                  COLORREF background, bool alpha) {
     if (!file || unturned.empty()) return nullptr;
-    const PictureResult r = TurnDecodedPicture(unturned, GetPictureType(file), angle, background);
-    return r ? DibFromPacked(r.dib) : nullptr;
+    const PictureResult r = TurnDecodedPicture(unturned, GetPictureType(file), angle, background, alpha);
+    return r ? DibFromPacked(r.dib, r.alpha) : nullptr;
 }
 
 std::unique_ptr<CDib> DrawIconPicture(HICON icon, COLORREF background, int angle) {
@@ -186,15 +188,22 @@ std::unique_ptr<CDib> TurnCopy(HWND wnd, const CDib* source, COLORREF background
 
 }  // namespace
 
-std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background) {
-    return UnlessMemoryFails([&] { return LoadPictureFrom(file, angle, background); });
+std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background, bool keepAlpha) {
+    return UnlessMemoryFails([&] { return LoadPictureFrom(file, angle, background, keepAlpha); });
 }
 
 std::vector<uint8_t> PictureBytes(const CDib& picture) { return CopyPictureBytes(picture); }
 
 std::unique_ptr<CDib> TurnLoadedPicture(std::span<const uint8_t> unturned, const char* file, int angle,
-                                        COLORREF background) {
-    return UnlessMemoryFails([&] { return TurnPicture(unturned, file, angle, background); });
+                                        COLORREF background, bool alpha) {
+    return UnlessMemoryFails([&] { return TurnPicture(unturned, file, angle, background, alpha); });
+}
+
+std::unique_ptr<CDib> IconFileAlphaPicture(std::span<const uint8_t> iconFile) {
+    return UnlessMemoryFails([&]() -> std::unique_ptr<CDib> {
+        const PictureResult r = DecodeIco(iconFile, true);
+        return r && r.alpha ? DibFromPacked(r.dib, true) : nullptr;
+    });
 }
 
 std::unique_ptr<CDib> IconToDib(HICON icon, COLORREF background, int angle) {
