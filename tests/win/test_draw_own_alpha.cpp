@@ -227,6 +227,7 @@ TEST(DrawOwnAlpha, ButtonStateWithSeeThroughPartsUsesItsPicturesAlpha) {
         r.m_nAlpha = r.m_nAlpha2 = 255;
         r.m_bTransparent = 0;  // normal: as before, composed onto grey
         r.m_bTransparent2 = 1;
+        r.m_bBorder2 = 0;  // its one-pixel border would cover the whole 3 by 1 button
         r.m_crTransparent2 = CUTOUT_KEY;
     });
     auto& button = static_cast<CControlButton&>(*o);
@@ -235,6 +236,8 @@ TEST(DrawOwnAlpha, ButtonStateWithSeeThroughPartsUsesItsPicturesAlpha) {
     button.Draw(canvas.dc());
     EXPECT_EQ(canvas.At(11, 10), RGB(192, 192, 192));
     button.SetState(nullptr, 2, FALSE);
+    ASSERT_TRUE(button.m_pPicture2);
+    EXPECT_TRUE(button.m_pPicture2->HasOwnAlpha());
     canvas.Fill(kBlack);
     button.Draw(canvas.dc());
     EXPECT_TRUE(Grey(canvas.At(10, 10), 127, 128)) << std::hex << canvas.At(10, 10);
