@@ -31,7 +31,7 @@ void CControlButton::RebuildRegion(int) {
         StatePicture s = State(state);
         s.picture.reset();
         if (IsMediaFile(s.file, MediaKind::Picture)) {
-            s.picture = LoadPictureFile(s.file, 0, 0);
+            s.picture = LoadPictureFile(s.file, 0, 0, s.transparent != 0);
             if (!s.picture) s.file.clear();
         }
     }
@@ -45,7 +45,8 @@ void CControlButton::LoadPictures(const std::string&, const std::string& picture
         StatePicture s = State(state);
         s.picture.reset();
         if (s.file.empty()) continue;
-        s.picture = LoadPictureFile(s.file, 0, 0);
+        // A state that asks for see-through parts keeps its picture's own alpha.
+        s.picture = LoadPictureFile(s.file, 0, 0, s.transparent != 0);
         if (!s.picture)
             s.file.clear();
         else if (s.transparent && s.keyFromPicture)

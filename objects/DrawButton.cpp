@@ -29,8 +29,8 @@ void DrawPictureLayer(CControlButton& button, HDC dc, const CAppearance& look) {
             look.m_pPicture->Paint(layer.dc(), &rc, &rc);
         });
     if (picture)
-        PutLayer(dc, *picture, b.left, b.top, look.m_nAlpha, look.m_bTransparent, look.m_bKeyThenBlend,
-                 look.m_crTransparent);
+        PutPictureLayer(dc, *picture, b.left, b.top, look.m_pPicture, rc, look.m_nAlpha, look.m_bTransparent,
+                        look.m_bKeyThenBlend, look.m_crTransparent);
 }
 
 void DrawTextLayer(CControlButton& button, HDC dc) {

@@ -15,7 +15,9 @@ void CGraphicImage::Draw(HDC dc) {
         layer.Fill(CUTOUT_KEY);
         if (m_pPicture) m_pPicture->Paint(layer.dc(), &rc, &rc);
     });
-    if (image) PutLayer(dc, *image, b.left, b.top, m_nAlpha, m_bTransparent, m_bKeyThenBlend, m_crTransparent);
+    if (image)
+        PutPictureLayer(dc, *image, b.left, b.top, m_pPicture.get(), rc, m_nAlpha, m_bTransparent, m_bKeyThenBlend,
+                        m_crTransparent);
 
     if (m_bBorder) DrawBoundsBorder(dc, b, m_nPenStyle, m_crBorder);
 }

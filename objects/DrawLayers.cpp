@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <span>
+#include <vector>
+
+#include "render/PictureAlpha.h"
 
 bool ClipBoxMeets(HDC dc, const Rect& bounds) {
     RECT clip, object{bounds.left, bounds.top, bounds.right, bounds.bottom}, common;
@@ -73,6 +78,28 @@ void PutLayer(HDC target, const CEffectBitmap& image, int x, int y, int opacity,
     } else {
         image.DrawTransparentBlended(target, opacity, key, x, y, nullptr);
     }
+}
+
+void PutPictureLayer(HDC target, const CEffectBitmap& image, int x, int y, const CDib* picture, const RECT& clip,
+                     int opacity, BOOL transparent, BOOL keyThenBlend, COLORREF key) {
+    if (transparent && picture && picture->HasOwnAlpha()) {
+        const SIZE size = image.GetBitmapSize();
+        std::vector<int16_t> alpha;
+        if (const auto* bytes = static_cast<const uint8_t*>(picture->Lock())) {
+            try {
+                alpha = ImageAlpha(std::span<const uint8_t>(bytes, picture->GetByteSize()), size.cx, size.cy,
+                                   clip.left, clip.top, clip.right, clip.bottom);
+            } catch (const std::bad_alloc&) {
+                alpha.clear();  // drawn without the picture's alpha, as before it was kept
+            }
+            picture->Unlock();
+        }
+        if (!alpha.empty()) {
+            image.DrawOwnAlpha(target, x, y, alpha.data(), opacity, keyThenBlend, key);
+            return;
+        }
+    }
+    PutLayer(target, image, x, y, opacity, transparent, keyThenBlend, key);
 }
 
 namespace {

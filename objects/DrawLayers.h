@@ -10,6 +10,7 @@
 #include "base/Handles.h"
 #include "document/Records.h"
 #include "objects/PaintCache.h"
+#include "render/Dib.h"
 #include "render/Effects.h"
 #include "render/ScratchDC.h"
 
@@ -75,6 +76,13 @@ const CEffectBitmap* CKeptLayer::Use(HDC target, int width, int height, CLayerKe
 // keyed copy followed by a blended one, or one keyed and blended copy.
 void PutLayer(HDC target, const CEffectBitmap& image, int x, int y, int opacity, BOOL transparent,
               BOOL keyThenBlend, COLORREF key);
+
+// PutLayer for an image made by painting `picture` unscaled into the image within `clip` (a picture object's or
+// a button's): where the object asks for see-through parts and the picture has its own alpha, the picture's
+// pixels go on by that alpha and the rest of the image by the key colour, then all at the opacity
+// (CEffectBitmap::DrawOwnAlpha); otherwise exactly PutLayer.
+void PutPictureLayer(HDC target, const CEffectBitmap& image, int x, int y, const CDib* picture, const RECT& clip,
+                     int opacity, BOOL transparent, BOOL keyThenBlend, COLORREF key);
 
 // The box of `glyphs` at (x, y) of `target` as a plain copy of `under` there followed by a keyed copy of
 // `glyphs` (CUTOUT_KEY) gives it: `under` where the glyph layer holds the key, the glyph layer elsewhere. When

@@ -26,7 +26,12 @@ void CGraphicAniIcon::Draw(HDC dc) {
             layer.Fill(CUTOUT_KEY);
             m_pPicture->Paint(layer.dc(), &box, &box);
         });
-        if (image) image->DrawTransparent(dc, b.left, b.top, nullptr, ICON_KEY);
+        if (!image) return;
+        // A frame with its own alpha, where the icon asks for see-through parts: by that alpha.
+        if (m_bTransparent && m_pPicture->HasOwnAlpha())
+            PutPictureLayer(dc, *image, b.left, b.top, m_pPicture.get(), box, 255, TRUE, FALSE, ICON_KEY);
+        else
+            image->DrawTransparent(dc, b.left, b.top, nullptr, ICON_KEY);
         return;
     }
     // The step's icon itself (its picture could not be made): drawn afresh, as an icon handle tells nothing
@@ -72,6 +77,8 @@ void CGraphicAniIcon::MoveBy(HWND wnd, int dx, int dy) {
 }
 
 std::unique_ptr<CDib> CGraphicAniIcon::StepIconPicture() const {
+    // A frame with its own alpha (kept for an icon with see-through parts) shows by it from the first step on.
+    if (const CDib* own = m_reader.GetStepPicture(m_nStep); own && own->HasOwnAlpha()) return own->Copy();
     HICON icon = m_reader.GetStepIcon(m_nStep);
     return icon ? IconToDib(icon, ICON_KEY, 0) : nullptr;
 }
@@ -140,7 +147,8 @@ std::unique_ptr<CDib> CGraphicAniIcon::ApplyAngle(HWND wnd, int angle, std::uniq
 }
 
 BOOL CGraphicAniIcon::LoadAniFile(const std::string& name) {
-    BOOL ok = m_reader.Load(name.c_str(), FALSE);
+    // Frames keep their own alpha only for an icon that asks for see-through parts.
+    BOOL ok = m_reader.Load(name.c_str(), FALSE, m_bTransparent ? TRUE : FALSE);
     m_nStep = 0;
     return ok;
 }

@@ -32,6 +32,6 @@ public:
     int m_nStep = 0;
 
 private:
-    // The current step's icon as a picture on ICON_KEY, or null.
+    // The current step's icon as a picture on ICON_KEY (its picture with its own alpha when it has one), or null.
     std::unique_ptr<CDib> StepIconPicture() const;
 };

@@ -53,7 +53,7 @@ void CGraphicImage::SetAngle(HWND wnd, int angle, int) {
 
 void CGraphicImage::LoadUnturned() {
     bool noMemory = false;
-    m_pPicture = m_strPicture.empty() ? nullptr : LoadPicture(m_strPicture.c_str(), 0, 0, &noMemory);
+    m_pPicture = LoadPictureFile(m_strPicture, 0, 0, m_bTransparent != 0, &noMemory);  // see-through: its own alpha
     if (!m_pPicture) {
         // A file that cannot be decoded is dropped; one that could not be had for want of memory keeps its
         // name, so that a later turn or opening tries again.
@@ -62,12 +62,13 @@ void CGraphicImage::LoadUnturned() {
     }
     // Without memory for the kept bytes, turns read the file again.
     m_unturned = PictureBytes(*m_pPicture);
+    m_unturnedAlpha = m_pPicture->HasOwnAlpha();
 }
 
 std::unique_ptr<CDib> CGraphicImage::MakeAnglePicture(int angle, int) const {
     if (m_strPicture.empty()) return nullptr;
-    if (m_unturned.empty()) return LoadPictureFile(m_strPicture, angle, m_crTransparent);
-    return TurnLoadedPicture(m_unturned, m_strPicture.c_str(), angle, m_crTransparent);
+    if (m_unturned.empty()) return LoadPictureFile(m_strPicture, angle, m_crTransparent, m_bTransparent != 0);
+    return TurnLoadedPicture(m_unturned, m_strPicture.c_str(), angle, m_crTransparent, m_unturnedAlpha);
 }
 
 std::unique_ptr<CDib> CGraphicImage::ApplyAngle(HWND wnd, int angle, std::unique_ptr<CDib> picture) {

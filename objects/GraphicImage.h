@@ -30,4 +30,5 @@ private:
     // file again. Set while the screen is loaded or opens, before any worker runs; workers read it without
     // the lock.
     std::vector<uint8_t> m_unturned;
+    bool m_unturnedAlpha = false;  // m_unturned kept the picture's own alpha; set and read as m_unturned is
 };

@@ -299,9 +299,11 @@ int CGraphicObject::BoundsHitTest(const POINT* pt) const {
     return PtInRect(&rc, *pt) ? 1 : -1;
 }
 
-std::unique_ptr<CDib> LoadPictureFile(const std::string& name, int angle, COLORREF background) {
+std::unique_ptr<CDib> LoadPictureFile(const std::string& name, int angle, COLORREF background, bool keepAlpha,
+                                      bool* noMemory) {
+    if (noMemory) *noMemory = false;
     if (name.empty()) return nullptr;
-    return LoadPicture(name.c_str(), angle, background);
+    return LoadPicture(name.c_str(), angle, background, keepAlpha, noMemory);
 }
 
 SIZE PictureSize(const CDib* picture) {

@@ -123,7 +123,8 @@ protected:
 
 // Pictures as the objects and screens load them: a new picture, or null for an empty name or a file that
 // cannot be decoded; the size of a picture ((0, 0) for none); the colour of a file's pixel, or -1.
-std::unique_ptr<CDib> LoadPictureFile(const std::string& name, int angle, COLORREF background);
+std::unique_ptr<CDib> LoadPictureFile(const std::string& name, int angle, COLORREF background, bool keepAlpha = false,
+                                      bool* noMemory = nullptr);
 SIZE PictureSize(const CDib* picture);
 COLORREF PictureColorAt(const std::string& name, int x, int y);
 

@@ -46,7 +46,7 @@ BOOL CAniFileReader::Parse(const BYTE* data, DWORD length) {
     return TRUE;
 }
 
-BOOL CAniFileReader::Load(const char* file, BOOL iconsOnly) {
+BOOL CAniFileReader::Load(const char* file, BOOL iconsOnly, BOOL keepAlpha) {
     Reset();
     m_bIconsOnly = iconsOnly;
     try {
@@ -58,7 +58,8 @@ BOOL CAniFileReader::Load(const char* file, BOOL iconsOnly) {
             m_pictures.reserve(size_t(std::max(GetStepCount(), 0)));
             for (int i = 0; i < GetStepCount(); ++i) {
                 HICON icon = GetStepIcon(i);
-                m_pictures.emplace_back(icon ? IconToDib(icon, ICON_KEY, 0) : nullptr);
+                m_pictures.emplace_back(keepAlpha && icon ? FramePictureWithAlpha(i) : nullptr);
+                if (!m_pictures.back()) m_pictures.back() = icon ? IconToDib(icon, ICON_KEY, 0) : nullptr;
             }
         }
     } catch (const std::bad_alloc&) {
@@ -72,6 +73,12 @@ void CAniFileReader::Reset() {
     m_icons.clear();
     m_pictures.clear();
     m_file = AniFile{};
+}
+
+std::unique_ptr<CDib> CAniFileReader::FramePictureWithAlpha(int step) const {
+    const int frame = m_file.stepFrames[size_t(step)];
+    if (frame < 0 || size_t(frame) >= m_file.frames.size()) return nullptr;
+    return IconFileAlphaPicture(m_file.frames[size_t(frame)]);
 }
 
 HICON CAniFileReader::GetStepIcon(int step) const {

@@ -19,7 +19,8 @@ public:
 
     // A file that cannot be opened leaves the reader empty and still succeeds; one that cannot be
     // parsed fails.
-    BOOL Load(const char* file, BOOL iconsOnly);
+    // With `keepAlpha`, a step whose frame has its own alpha gets a picture with it (CDib::HasOwnAlpha).
+    BOOL Load(const char* file, BOOL iconsOnly, BOOL keepAlpha = FALSE);
     BOOL Parse(const BYTE* data, DWORD length);
     void Reset();
 
@@ -34,6 +35,9 @@ public:
     static HICON MakeFrameIcon(std::vector<uint8_t>& frame);
 
 private:
+    // The picture of the step's frame with its own alpha, or null when the frame has none.
+    std::unique_ptr<CDib> FramePictureWithAlpha(int step) const;
+
     AniFile m_file;
     std::vector<UniqueIcon> m_icons;               // one per frame
     std::vector<std::unique_ptr<CDib>> m_pictures;  // one per step, or none

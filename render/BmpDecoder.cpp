@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "render/ByteReader.h"
+#include "render/PictureAlpha.h"
 #include "render/PictureDecoders.h"
 
 namespace {
@@ -87,7 +88,9 @@ bool DecodeRle(std::span<const uint8_t> src, PackedDib& dib, bool four, std::str
 
 }  // namespace
 
-PictureResult DecodeBmp(std::span<const uint8_t> data) {
+PictureResult DecodeBmp(std::span<const uint8_t> data) { return DecodeBmp(data, false); }
+
+PictureResult DecodeBmp(std::span<const uint8_t> data, bool keepAlpha) {
     if (data.size() < 14 + 12 || data[0] != 'B' || data[1] != 'M') return PictureResult::Fail("not a bitmap file");
     const uint32_t offBits = Le32(data.data() + 10);
     const std::span<const uint8_t> dibBytes = data.subspan(14);
@@ -172,6 +175,10 @@ PictureResult DecodeBmp(std::span<const uint8_t> data) {
         return PictureResult{std::move(dib), {}};
     }
     const BitField fr(masks[0]), fg(masks[1]), fb(masks[2]);
+    // The fourth byte of a 32-bit pixel in blue, green, red order is its alpha (0 everywhere: none).
+    const bool alphaByte = keepAlpha && bitCount == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 &&
+                           masks[2] == 0xFF;
+    std::vector<uint8_t> alpha(alphaByte ? size_t(width) * size_t(height) : 0);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* src = bits.data() + stride * size_t(topDown ? y : height - 1 - y);
         uint8_t* dst = dib.row(y);
@@ -183,8 +190,10 @@ PictureResult DecodeBmp(std::span<const uint8_t> data) {
                 dst[3 * x] = fb(v);
                 dst[3 * x + 1] = fg(v);
                 dst[3 * x + 2] = fr(v);
+                if (alphaByte) alpha[size_t(y) * size_t(width) + size_t(x)] = uint8_t(v >> 24);
             }
         }
     }
+    if (alphaByte) return WithOwnAlpha(PictureResult{std::move(dib), {}}, alpha, true);
     return PictureResult{std::move(dib), {}};
 }

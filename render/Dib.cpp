@@ -119,6 +119,7 @@ unsigned CDib::NextSerial() {
 
 BOOL CDib::Attach(HGLOBAL hDib) {
     m_nSerial = NextSerial();
+    m_bOwnAlpha = false;
     m_pPalette.reset();
     m_hDib.reset(hDib);
     m_nColors = 0;
@@ -213,6 +214,7 @@ std::unique_ptr<CDib> CDib::Copy() const {
     GlobalLockScope lock(m_hDib.get());
     if (!lock.get()) return copy;
     copy->Attach(GlobalFromBytes(std::span<const uint8_t>(lock.get(), GlobalSize(m_hDib.get()))));
+    copy->SetOwnAlpha(m_bOwnAlpha);
     return copy;
 }
 

@@ -74,6 +74,40 @@ BOOL SoftwareAlphaCopy(HDC dst, int x, int y, int width, int height, HDC src, in
     return BitBlt(dst, x, y, width, height, mem.get(), 0, 0, SRCCOPY);
 }
 
+// A top-down 32-bit section of w by h and its pixels.
+UniqueBitmap TopDownSection(int width, int height, void** bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // row y starts at y * width, as the alpha's rows do
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    *bits = nullptr;
+    UniqueBitmap section(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0));
+    if (!*bits) section.reset();
+    return section;
+}
+
+// `key` as the pixels of an image drawn for `target` hold it, read back as 32 bits: itself on a surface of 24
+// bits or more, the nearest colour the surface has on a shallower one (as a keyed copy matches it there).
+COLORREF KeyAsDrawn(HDC target, COLORREF key) {
+    if (DrawingDepth(target) >= 24) return key;
+    UniqueBitmap one(CreateLayerBitmap(target, 1, 1));
+    void* bits = nullptr;
+    UniqueBitmap read = TopDownSection(1, 1, &bits);
+    CScratchDC dc(target), back(target);
+    UniqueBrush brush(CreateSolidBrush(key));
+    if (!one || !read || !dc || !back || !brush) return key;
+    SelectObjectScope selOne(dc.get(), one.get()), selRead(back.get(), read.get());
+    RECT all{0, 0, 1, 1};
+    FillRect(dc.get(), &all, brush.get());
+    BitBlt(back.get(), 0, 0, 1, 1, dc.get(), 0, 0, SRCCOPY);
+    GdiFlush();
+    const uint32_t p = *static_cast<const uint32_t*>(bits);
+    return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
 void DrawShape(HDC dc, const GradientFigure& f) {
     switch (f.shape) {
         case GradientShape::Rectangle:
@@ -245,6 +279,31 @@ void CEffectBitmap::DrawMasked(HDC target, int x, int y, const SIZE* size, COLOR
     BitBlt(workDC.get(), 0, 0, w, h, target, x, y, SRCCOPY);
     combine(workDC.get(), 0, 0);
     AlphaCopy(target, x, y, w, h, workDC.get(), 0, 0, ConstantBlend(*opacity));  // key pixels blend with themselves
+}
+
+void CEffectBitmap::DrawOwnAlpha(HDC target, int x, int y, const int16_t* alpha, int opacity, BOOL keyThenBlend,
+                                 COLORREF key) const {
+    const SIZE sz = GetBitmapSize();
+    const int w = sz.cx, h = sz.cy;
+    if (w <= 0 || h <= 0 || !alpha) return;
+    void *imageBits = nullptr, *targetBits = nullptr;
+    UniqueBitmap imageCopy = TopDownSection(w, h, &imageBits), targetCopy = TopDownSection(w, h, &targetBits);
+    CScratchDC image(target), work(target);
+    if (!imageCopy || !targetCopy || !image || !work) return;
+    {
+        BitmapSelection selImage(image.get(), m_bitmap.get());
+        BitmapSelection selWork(work.get(), imageCopy.get());
+        if (!selImage || !selWork) return;
+        BitBlt(work.get(), 0, 0, w, h, image.get(), 0, 0, SRCCOPY);
+    }
+    BitmapSelection selWork(work.get(), targetCopy.get());
+    if (!selWork) return;
+    BitBlt(work.get(), 0, 0, w, h, target, x, y, SRCCOPY);
+    GdiFlush();  // the copies must have landed in the sections before their bits are read
+    BlendOwnAlpha(static_cast<uint8_t*>(targetBits), static_cast<const uint8_t*>(imageBits), alpha,
+                  size_t(w) * size_t(h), static_cast<uint8_t>(opacity), keyThenBlend != FALSE,
+                  KeyAsDrawn(target, key));
+    BitBlt(target, x, y, w, h, work.get(), 0, 0, SRCCOPY);
 }
 
 void CEffectBitmap::DrawBlended(HDC target, int opacity, int x, int y, const SIZE* size) const {

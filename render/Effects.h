@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+
 #include "base/Handles.h"
 #include "render/Gradient.h"
 
@@ -64,6 +66,11 @@ public:
     void DrawBlended(HDC target, int opacity, int x, int y, const SIZE* size) const;
     // Both: key pixels leave the target unchanged, the others are blended with the opacity.
     void DrawTransparentBlended(HDC target, int opacity, COLORREF key, int x, int y, const SIZE* size) const;
+    // The whole image at (x, y) by a picture's own alpha: `alpha` holds one entry per pixel, rows top first
+    // (BlendOwnAlpha in render/Blend.h says what each does, and how `opacity`, `keyThenBlend` and `key` act).
+    // Our own arithmetic on every system, never AlphaBlend: the same pixels on Windows 95 as on XP.
+    void DrawOwnAlpha(HDC target, int x, int y, const int16_t* alpha, int opacity, BOOL keyThenBlend,
+                      COLORREF key) const;
 
 private:
     void DrawMasked(HDC target, int x, int y, const SIZE* size, COLORREF key, const int* opacity) const;

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "render/ByteReader.h"
+#include "render/PictureAlpha.h"
 #include "render/PictureDecoders.h"
 
-PictureResult DecodeIconImage(std::span<const uint8_t> image) {
+PictureResult DecodeIconImage(std::span<const uint8_t> image) { return DecodeIconImage(image, false); }
+
+PictureResult DecodeIconImage(std::span<const uint8_t> image, bool keepAlpha) {
     if (image.size() < sizeof(DibInfoHeader) || Le32(image.data()) < sizeof(DibInfoHeader) ||
         Le32(image.data()) > image.size())
         return PictureResult::Fail("icon image header is cut short or unknown");
@@ -32,6 +35,7 @@ PictureResult DecodeIconImage(std::span<const uint8_t> image) {
     const uint8_t* table = hp + headerSize;
     for (uint32_t i = 0; i < colors; ++i) dib.SetColor(i, table[4 * i + 2], table[4 * i + 1], table[4 * i]);
     const uint8_t* bits = table + size_t(colors) * 4;
+    std::vector<uint8_t> alpha(keepAlpha && bitCount == 32 ? size_t(width) * size_t(height) : 0);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* s = bits + size_t(height - 1 - y) * srcStride;
         uint8_t* d = dib.row(y);
@@ -39,9 +43,11 @@ PictureResult DecodeIconImage(std::span<const uint8_t> image) {
             std::memcpy(d, s, dib.stride());
         } else {
             for (int64_t x = 0; x < width; ++x) std::memcpy(d + 3 * x, s + 4 * x, 3);  // alpha is dropped
+            if (!alpha.empty())
+                for (int64_t x = 0; x < width; ++x) alpha[size_t(y) * size_t(width) + size_t(x)] = s[4 * x + 3];
         }
     }
-    return PictureResult{std::move(dib), {}};
+    return WithOwnAlpha(PictureResult{std::move(dib), {}}, alpha, true);
 }
 
 namespace {
@@ -99,7 +105,9 @@ size_t ChooseEntry(const std::vector<IconEntry>& entries) {
 
 }  // namespace
 
-PictureResult DecodeIco(std::span<const uint8_t> data) {
+PictureResult DecodeIco(std::span<const uint8_t> data) { return DecodeIco(data, false); }
+
+PictureResult DecodeIco(std::span<const uint8_t> data, bool keepAlpha) {
     ByteReader r(data);
     uint16_t reserved, type, count;
     if (!r.u16(reserved) || !r.u16(type) || !r.u16(count) || reserved != 0 || (type != 1 && type != 2) || count == 0)
@@ -113,6 +121,6 @@ PictureResult DecodeIco(std::span<const uint8_t> data) {
     const IconEntry& chosen = entries[ChooseEntry(entries)];
     if (!EntryIntact(chosen, data)) return PictureResult::Fail("icon image is cut short");
     const std::span<const uint8_t> image = data.subspan(chosen.offset, chosen.size);
-    if (image.size() >= 8 && std::memcmp(image.data(), kPngSignature, 8) == 0) return DecodePng(image);
-    return DecodeIconImage(image);
+    if (image.size() >= 8 && std::memcmp(image.data(), kPngSignature, 8) == 0) return DecodePng(image, keepAlpha);
+    return DecodeIconImage(image, keepAlpha);
 }

@@ -26,11 +26,12 @@ auto UnlessMemoryFails(Make&& make) -> decltype(make()) {
 
 std::vector<uint8_t> CopyPictureBytes(const CDib& picture);
 
-std::unique_ptr<CDib> DibFromPacked(const PackedDib& packed) {
+std::unique_ptr<CDib> DibFromPacked(const PackedDib& packed, bool alpha = false) {
     if (packed.empty()) return nullptr;
     std::unique_ptr<CDib> dib(new (std::nothrow) CDib());
     if (!dib) return nullptr;
     if (!dib->Attach(GlobalFromBytes(packed.bytes()))) return nullptr;
+    dib->SetOwnAlpha(alpha);
     return dib;
 }
 
@@ -45,8 +46,9 @@ std::unique_ptr<CDib> Rotated(const CDib& source, HWND wnd, COLORREF background,
         if (!ddb || !plain.FromBitmap(ddb.get(), nullptr)) return nullptr;
         bytes = CopyPictureBytes(plain);
     }
-    const PictureResult r = RotatePackedDib(bytes, angle, background);
-    return r ? DibFromPacked(r.dib) : nullptr;
+    const PictureResult r = source.HasOwnAlpha() ? RotateWithOwnAlpha(bytes, angle, background)
+                                                 : RotatePackedDib(bytes, angle, background);
+    return r ? DibFromPacked(r.dib, r.alpha) : nullptr;
 }
 
 // An enhanced metafile from a file's bytes: EMF as it stands, Windows metafiles (placeable or not)
@@ -102,7 +104,8 @@ PictureResult DecodeMetafile(const std::vector<uint8_t>& bytes) {
 
 // `noMemory` is set when the picture could not be had for want of memory (not for a file that cannot be
 // read or decoded).
-std::unique_ptr<CDib> LoadPictureFrom(const char* file, int angle, COLORREF background, bool& noMemory) {
+std::unique_ptr<CDib> LoadPictureFrom(const char* file, int angle, COLORREF background, bool keepAlpha,
+                                      bool& noMemory) {
     if (!file) return nullptr;
     const int type = GetPictureType(file);
     if (type == PICTURE_NONE) {
@@ -121,13 +124,13 @@ std::unique_ptr<CDib> LoadPictureFrom(const char* file, int angle, COLORREF back
             if (r && angle != 0) r = RotatePackedDib(r.dib.bytes(), angle, background);
         }
     } else {
-        r = LoadPackedPicture(file, angle, background);
+        r = LoadPackedPicture(file, angle, background, keepAlpha);
     }
     if (!r) {
         noMemory = r.error == kNoMemoryForPicture;
         return nullptr;
     }
-    std::unique_ptr<CDib> dib = DibFromPacked(r.dib);
+    std::unique_ptr<CDib> dib = DibFromPacked(r.dib, r.alpha);
     noMemory = !dib;  // a decoded picture fails only for want of memory
     return dib;
 }
@@ -146,10 +149,10 @@ std::vector<uint8_t> CopyPictureBytes(const CDib& picture) {
 }
 
 std::unique_ptr<CDib> TurnPicture(std::span<const uint8_t> unturned, const char* file, int angle,
-                                  COLORREF background) {
+                                  COLORREF background, bool alpha) {
     if (!file || unturned.empty()) return nullptr;
-    const PictureResult r = TurnDecodedPicture(unturned, GetPictureType(file), angle, background);
-    return r ? DibFromPacked(r.dib) : nullptr;
+    const PictureResult r = TurnDecodedPicture(unturned, GetPictureType(file), angle, background, alpha);
+    return r ? DibFromPacked(r.dib, r.alpha) : nullptr;
 }
 
 std::unique_ptr<CDib> DrawIconPicture(HICON icon, COLORREF background, int angle) {
@@ -195,11 +198,12 @@ std::unique_ptr<CDib> TurnCopy(HWND wnd, const CDib* source, COLORREF background
 
 }  // namespace
 
-std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background, bool* noMemory) {
+std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF background, bool keepAlpha,
+                                  bool* noMemory) {
     bool memory = false;
     std::unique_ptr<CDib> dib;
     try {
-        dib = LoadPictureFrom(file, angle, background, memory);
+        dib = LoadPictureFrom(file, angle, background, keepAlpha, memory);
     } catch (const std::bad_alloc&) {
         memory = true;
     }
@@ -210,8 +214,15 @@ std::unique_ptr<CDib> LoadPicture(const char* file, int angle, COLORREF backgrou
 std::vector<uint8_t> PictureBytes(const CDib& picture) { return CopyPictureBytes(picture); }
 
 std::unique_ptr<CDib> TurnLoadedPicture(std::span<const uint8_t> unturned, const char* file, int angle,
-                                        COLORREF background) {
-    return UnlessMemoryFails([&] { return TurnPicture(unturned, file, angle, background); });
+                                        COLORREF background, bool alpha) {
+    return UnlessMemoryFails([&] { return TurnPicture(unturned, file, angle, background, alpha); });
+}
+
+std::unique_ptr<CDib> IconFileAlphaPicture(std::span<const uint8_t> iconFile) {
+    return UnlessMemoryFails([&]() -> std::unique_ptr<CDib> {
+        const PictureResult r = DecodeIco(iconFile, true);
+        return r && r.alpha ? DibFromPacked(r.dib, true) : nullptr;
+    });
 }
 
 std::unique_ptr<CDib> IconToDib(HICON icon, COLORREF background, int angle) {

@@ -12,6 +12,9 @@ struct PictureResult {
     PackedDib dib;      // empty on failure
     std::string error;  // why the picture could not be decoded
     bool composed = false;  // see-through parts (alpha or a transparent colour) were composed onto a background
+    // The picture kept its own alpha (asked for, and some pixel is not opaque): 32 bits of blue, green, red
+    // and alpha, not premultiplied. Otherwise the picture is the one decoded without asking.
+    bool alpha = false;
 
     explicit operator bool() const noexcept { return !dib.empty(); }
     static PictureResult Fail(std::string why) {
@@ -27,6 +30,15 @@ inline constexpr uint8_t kPngDefaultBackground = 192;
 // Windows and OS/2 bitmap files (1 to 32 bits, RLE4/RLE8, bit-fields). Indexed pictures keep their
 // colour table; 16- and 32-bit pictures become 24-bit.
 PictureResult DecodeBmp(std::span<const uint8_t> data);
+// Each decoder of a format that can hold alpha, asked to keep it (`keepAlpha`): a picture with some pixel not
+// opaque keeps its alpha (PictureResult::alpha); any other picture is exactly the one decoded without asking.
+// A 32-bit bitmap, Targa or icon image whose alpha is 0 everywhere was written without one: it has none.
+PictureResult DecodeBmp(std::span<const uint8_t> data, bool keepAlpha);
+PictureResult DecodePng(std::span<const uint8_t> data, bool keepAlpha);
+PictureResult DecodeIco(std::span<const uint8_t> data, bool keepAlpha);
+PictureResult DecodeTiff(std::span<const uint8_t> data, bool keepAlpha);
+PictureResult DecodeTga(std::span<const uint8_t> data, bool keepAlpha);
+PictureResult DecodeIconImage(std::span<const uint8_t> image, bool keepAlpha);
 // The first image of a GIF, placed on its logical screen; 8 bits with the image's colour table.
 PictureResult DecodeGif(std::span<const uint8_t> data);
 // Grey JPEGs give 8 bits with a grey table, all others 24 bits.

@@ -46,15 +46,15 @@ PictureResult UnlessMemoryFails(Make&& make) {
     }
 }
 
-PictureResult DecodeByType(int type, std::span<const uint8_t> data) {
+PictureResult DecodeByType(int type, std::span<const uint8_t> data, bool keepAlpha) {
     switch (type) {
-    case PICTURE_BMP: return DecodeBmp(data);
+    case PICTURE_BMP: return DecodeBmp(data, keepAlpha);
     case PICTURE_GIF: return DecodeGif(data);
     case PICTURE_JPEG: return DecodeJpeg(data);
-    case PICTURE_PNG: return DecodePng(data);
-    case PICTURE_ICO: return DecodeIco(data);
-    case PICTURE_TIFF: return DecodeTiff(data);
-    case PICTURE_TGA: return DecodeTga(data);
+    case PICTURE_PNG: return DecodePng(data, keepAlpha);
+    case PICTURE_ICO: return DecodeIco(data, keepAlpha);
+    case PICTURE_TIFF: return DecodeTiff(data, keepAlpha);
+    case PICTURE_TGA: return DecodeTga(data, keepAlpha);
     case PICTURE_PCX: return DecodePcx(data);
     case PICTURE_METAFILE: return PictureResult::Fail("metafiles are played by the Windows layer");
     default: return PictureResult::Fail("no decoder for this kind of file");
@@ -63,8 +63,8 @@ PictureResult DecodeByType(int type, std::span<const uint8_t> data) {
 
 }  // namespace
 
-PictureResult DecodePicture(int type, std::span<const uint8_t> data) {
-    return UnlessMemoryFails([&] { return DecodeByType(type, data); });
+PictureResult DecodePicture(int type, std::span<const uint8_t> data, bool keepAlpha) {
+    return UnlessMemoryFails([&] { return DecodeByType(type, data, keepAlpha); });
 }
 
 PictureResult ReadBitmapFileBytes(std::span<const uint8_t> file) {
@@ -77,29 +77,64 @@ PictureResult ReadBitmapFileBytes(std::span<const uint8_t> file) {
     });
 }
 
-PictureResult LoadPackedPicture(const std::string& path, int angle, uint32_t background) {
+PictureResult LoadPackedPicture(const std::string& path, int angle, uint32_t background, bool keepAlpha) {
     return UnlessMemoryFails([&] {
         const int type = GetPictureType(path);
         if (type == PICTURE_NONE && angle != 0) return PictureResult::Fail("no decoder for this kind of file");
         std::vector<uint8_t> bytes;
         std::string error;
         if (!ReadWholeFile(path, bytes, &error)) return PictureResult::Fail(error);
-        PictureResult r = type == PICTURE_NONE ? ReadBitmapFileBytes(bytes) : DecodePicture(type, bytes);
+        PictureResult r = type == PICTURE_NONE ? ReadBitmapFileBytes(bytes) : DecodePicture(type, bytes, keepAlpha);
         if (!r || angle == 0) return r;
-        return TurnDecodedPicture(r.dib.bytes(), type, angle, background);
+        return TurnDecodedPicture(r.dib.bytes(), type, angle, background, r.alpha);
     });
 }
 
-PictureResult TurnDecodedPicture(std::span<const uint8_t> decoded, int type, int angle, uint32_t background) {
+PictureResult TurnDecodedPicture(std::span<const uint8_t> decoded, int type, int angle, uint32_t background,
+                                 bool alpha) {
     if (angle == 0) {
         return UnlessMemoryFails([&] {
             PictureResult r;
             r.dib = PackedDib::Adopt(std::vector<uint8_t>(decoded.begin(), decoded.end()), &r.error);
+            r.alpha = alpha && r;
             return r;
         });
     }
     if (type == PICTURE_NONE) return PictureResult::Fail("no decoder for this kind of file");
-    return RotatePackedDib(decoded, angle, background);
+    return alpha ? RotateWithOwnAlpha(decoded, angle, background) : RotatePackedDib(decoded, angle, background);
+}
+
+PictureResult RotateWithOwnAlpha(std::span<const uint8_t> dib, double degrees, uint32_t background) {
+    // The colours turn as any picture does; the alpha, as a grey picture of its own, turns along the same
+    // walk, black (fully transparent) where the source does not reach.
+    return UnlessMemoryFails([&] {
+        const auto l = InspectPackedDib(dib);
+        if (!l || l->bitCount != 32 || l->compression != kDibRgb) return RotatePackedDib(dib, degrees, background);
+        PictureResult colours = RotatePackedDib(dib, degrees, background);
+        if (!colours) return colours;
+        PackedDib grey = PackedDib::Create(l->width, l->height, 8, 256);
+        if (grey.empty()) return PictureResult::Fail(kNoMemoryForPicture);
+        for (uint32_t i = 0; i < 256; ++i) grey.SetColor(i, uint8_t(i), uint8_t(i), uint8_t(i));
+        for (int32_t y = 0; y < l->height; ++y) {
+            const uint8_t* s = dib.data() + l->bitsOffset + size_t(l->topDown ? y : l->height - 1 - y) * l->stride;
+            uint8_t* d = grey.row(y);
+            for (int32_t x = 0; x < l->width; ++x) d[x] = s[4 * size_t(x) + 3];
+        }
+        const PictureResult alpha = RotatePackedDib(grey.bytes(), degrees, 0);
+        grey = PackedDib();
+        if (!alpha) return alpha;
+        PictureResult r;
+        r.dib = PackedDib::Create(colours.dib.width(), colours.dib.height(), 32, 0, &r.error);
+        if (!r) return r;
+        for (int32_t y = 0; y < r.dib.height(); ++y) {
+            const uint8_t *c = colours.dib.row(y), *a = alpha.dib.row(y);
+            uint8_t* d = r.dib.row(y);
+            for (int32_t x = 0; x < r.dib.width(); ++x, c += 3, a += 3, d += 4)
+                d[0] = c[0], d[1] = c[1], d[2] = c[2], d[3] = a[0];
+        }
+        r.alpha = true;
+        return r;
+    });
 }
 
 namespace {

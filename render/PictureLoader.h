@@ -13,7 +13,8 @@
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string* error = nullptr);
 
 // Decodes `data` as the format `type` (PICTURE_BMP .. PICTURE_PCX); other types fail.
-PictureResult DecodePicture(int type, std::span<const uint8_t> data);
+// With `keepAlpha`, a picture of a format that can hold alpha keeps its own (see PictureDecoders.h).
+PictureResult DecodePicture(int type, std::span<const uint8_t> data, bool keepAlpha = false);
 
 // A bitmap file's packed bitmap (everything after its 14-byte file header), taken as it stands once it
 // is found consistent.
@@ -22,12 +23,18 @@ PictureResult ReadBitmapFileBytes(std::span<const uint8_t> file);
 // The portable LoadPicture: a name without a listed extension at angle 0 is read as a bitmap file as it
 // stands; otherwise the file is decoded by its type and, for a non-zero angle, turned with `background`
 // (0x00BBGGRR) showing where the turned picture does not reach.
-PictureResult LoadPackedPicture(const std::string& path, int angle, uint32_t background);
+PictureResult LoadPackedPicture(const std::string& path, int angle, uint32_t background, bool keepAlpha = false);
 
 // A decoded picture of file type `type` (what LoadPackedPicture gives at angle 0) at `angle`: exactly the
 // picture LoadPackedPicture would decode anew from the file at that angle, without reading or decoding it
 // again. A copy at angle 0; a file read as it stands (PICTURE_NONE) cannot be turned.
-PictureResult TurnDecodedPicture(std::span<const uint8_t> decoded, int type, int angle, uint32_t background);
+// `alpha`: the decoded picture kept its own alpha; the turned one keeps it too (see RotateWithOwnAlpha).
+PictureResult TurnDecodedPicture(std::span<const uint8_t> decoded, int type, int angle, uint32_t background,
+                                 bool alpha = false);
+
+// RotatePackedDib of a 32-bit picture with its own alpha (PictureResult::alpha): the same colours, and the
+// alpha turned with them; pixels the source does not cover are fully transparent (in `background`).
+PictureResult RotateWithOwnAlpha(std::span<const uint8_t> dib, double degrees, uint32_t background);
 
 // Nearest-pixel rotation by `degrees` (positive turns clockwise on the screen) into a 24-bit bitmap the
 // size of the turned picture's bounding box; pixels the source does not cover take `background`.

@@ -175,3 +175,18 @@ PictureResult Decode(std::span<const uint8_t> data, bool keepAlpha) {
 PictureResult DecodePng(std::span<const uint8_t> data) { return Decode(data, false); }
 
 PictureResult DecodePngWithAlpha(std::span<const uint8_t> data) { return Decode(data, true); }
+
+PictureResult DecodePng(std::span<const uint8_t> data, bool keepAlpha) {
+    if (!keepAlpha) return Decode(data, false);
+    PictureResult r = Decode(data, true);
+    if (!r || r.dib.bitCount() != 32) return r;  // no transparency: the same picture either way
+    for (int32_t y = 0; y < r.dib.height(); ++y) {
+        const uint8_t* p = r.dib.row(y);
+        for (int32_t x = 0; x < r.dib.width(); ++x)
+            if (p[4 * size_t(x) + 3] != 255) {
+                r.alpha = r.composed = true;
+                return r;
+            }
+    }
+    return Decode(data, false);  // transparency that no pixel uses: the picture as composed
+}

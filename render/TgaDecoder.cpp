@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "render/ByteReader.h"
+#include "render/PictureAlpha.h"
 #include "render/PictureDecoders.h"
 
 namespace {
@@ -15,7 +16,9 @@ void From555(uint16_t v, uint8_t& r, uint8_t& g, uint8_t& b) {
 
 }  // namespace
 
-PictureResult DecodeTga(std::span<const uint8_t> data) {
+PictureResult DecodeTga(std::span<const uint8_t> data) { return DecodeTga(data, false); }
+
+PictureResult DecodeTga(std::span<const uint8_t> data, bool keepAlpha) {
     ByteReader r(data);
     uint8_t idLength, mapType, imageType, mapEntryBits, depth, descriptor;
     uint16_t mapFirst, mapLength, xOrigin, yOrigin, width, height;
@@ -64,12 +67,16 @@ PictureResult DecodeTga(std::span<const uint8_t> data) {
     }
 
     const bool fromTop = (descriptor & 0x20) != 0, fromRight = (descriptor & 0x10) != 0;
+    // The byte after the colour of a 32-bit pixel, or after the grey of a 16-bit grey one, is its alpha.
+    const int alphaAt = !keepAlpha ? -1 : (kind == 2 && depth == 32) ? 3 : (kind == 3 && depth == 16) ? 1 : -1;
+    std::vector<uint8_t> alpha(alphaAt >= 0 ? size_t(pixels) : 0);
     uint64_t k = 0;  // pixels written, in file order
     auto put = [&](const uint8_t* p) {
         const uint32_t fileRow = uint32_t(k / width), col = uint32_t(k % width);
         const int32_t y = fromTop ? int32_t(fileRow) : int32_t(height - 1 - fileRow);
         const int32_t x = fromRight ? int32_t(width - 1 - col) : int32_t(col);
         uint8_t* d = dib.row(y);
+        if (alphaAt >= 0) alpha[size_t(y) * width + size_t(x)] = p[alphaAt];
         if (indexed) {
             d[x] = p[0];  // a grey pixel of 16 bits is grey then alpha: the alpha is dropped as in 32 bits
         } else if (pixelBytes == 2) {
@@ -82,7 +89,7 @@ PictureResult DecodeTga(std::span<const uint8_t> data) {
     if (!rle) {
         const uint8_t* p = r.here();
         for (uint64_t i = 0; i < pixels; ++i, p += pixelBytes) put(p);
-        return PictureResult{std::move(dib), {}};
+        return WithOwnAlpha(PictureResult{std::move(dib), {}}, alpha, true);
     }
     while (k < pixels) {
         uint8_t head;
@@ -97,5 +104,5 @@ PictureResult DecodeTga(std::span<const uint8_t> data) {
             for (uint64_t i = 0; i < count; ++i, r.skip(pixelBytes)) put(r.here());
         }
     }
-    return PictureResult{std::move(dib), {}};
+    return WithOwnAlpha(PictureResult{std::move(dib), {}}, alpha, true);
 }

@@ -139,7 +139,9 @@ bool CompressionSupported(uint64_t compression) {
 
 }  // namespace
 
-PictureResult DecodeTiff(std::span<const uint8_t> data) {
+PictureResult DecodeTiff(std::span<const uint8_t> data) { return DecodeTiff(data, false); }
+
+PictureResult DecodeTiff(std::span<const uint8_t> data, bool keepAlpha) {
     if (data.size() < 8 || !((data[0] == 'I' && data[1] == 'I') || (data[0] == 'M' && data[1] == 'M')))
         return PictureResult::Fail("not a TIFF file");
     // libtiff would print its complaints; the caller gets our own message instead.
@@ -191,5 +193,21 @@ PictureResult DecodeTiff(std::span<const uint8_t> data) {
             d[2] = uint8_t(std::min(255u, TIFFGetR(p) + under));
         }
     }
-    return PictureResult{std::move(dib), {}, composed};
+    if (!keepAlpha || !composed) return PictureResult{std::move(dib), {}, composed};
+    // The colours without the alpha libtiff multiplied in.
+    PictureResult r;
+    r.dib = PackedDib::Create(int32_t(w), int32_t(h), 32, 0, &r.error);
+    if (!r) return PictureResult{std::move(dib), {}, composed};
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint32_t* s = raster.data() + size_t(y) * w;
+        uint8_t* d = r.dib.row(int32_t(y));
+        for (uint32_t x = 0; x < w; ++x, d += 4) {
+            const uint32_t p = s[x];
+            const unsigned a = TIFFGetA(p);
+            auto straight = [a](unsigned c) { return uint8_t(a ? std::min(255u, (c * 255 + a / 2) / a) : 0); };
+            d[0] = straight(TIFFGetB(p)), d[1] = straight(TIFFGetG(p)), d[2] = straight(TIFFGetR(p)), d[3] = uint8_t(a);
+        }
+    }
+    r.alpha = r.composed = true;
+    return r;
 }

@@ -278,10 +278,9 @@ private:
                 e.height = pic.dib.height();
                 if (pic.composed)
                     Report(Severity::Info, screen, object, field,
-                           what + " has see-through parts (an alpha channel or a transparent colour): the player "
-                                  "composes them onto a background colour (a PNG's own, else grey 192); "
-                                  "for parts the screen shows through, paint them in a key colour and name it "
-                                  "(m_bTransparent with m_crTransparent, or m_bKeyFromPicture)");
+                           what + " has see-through parts (an alpha channel or a transparent colour): an object with "
+                                  "m_bTransparent 1 draws them by the picture's own alpha; without it the player "
+                                  "composes them onto a background colour (a PNG's own, else grey 192)");
             } else {
                 e.ok = false;
                 Report(Severity::Error, screen, object, field, what + " cannot be decoded: " + pic.error);

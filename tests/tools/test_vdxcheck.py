@@ -373,9 +373,9 @@ class VdxCheck(unittest.TestCase):
              [obj("CGraphicImage", -1, 2, m_strPicture=name) for name in ("glass.png", "glass.tif", "opaque32.png")],
              {}, 0,
              [f'info: screen 0 "Start", object {i} (CGraphicImage, drawn, "{name}"): m_strPicture "{name}" has '
-              'see-through parts (an alpha channel or a transparent colour): the player composes them onto a '
-              "background colour (a PNG's own, else grey 192); for parts the screen shows through, paint them in "
-              'a key colour and name it (m_bTransparent with m_crTransparent, or m_bKeyFromPicture)'
+              'see-through parts (an alpha channel or a transparent colour): an object with m_bTransparent 1 '
+              "draws them by the picture's own alpha; without it the player composes them onto a background "
+              "colour (a PNG's own, else grey 192)"
               for i, name in enumerate(("glass.png", "glass.tif"))]),
         ]
         screens_cases = [
