@@ -95,6 +95,7 @@ public:
     const focus::Focus<CControlButton>& FocusState() const { return m_pointer.State(); }
     CSoundPlayer& Sounds() { return m_sound; }
     CPopupTimers& Popups() { return m_popups; }
+    const CPopupTimers& Popups() const { return m_popups; }
     const COpeningFade& Fade() const { return m_fade; }
     const CScreenPainter& Painter() const { return m_painter; }
     // The previous screen's window while this one has not painted yet, else null.
