@@ -79,11 +79,11 @@ void RunScreenSequence(CAutorunDoc& doc, CViewObject* start, HINSTANCE instance,
 
     // 3. One window after another.
     HandOver handOver;
-    std::unique_ptr<CAutorunDlg> dlg;
+    ScreenWindowPtr dlg;
     CViewObject* screen = start;
     while (screen) {
         // The new window takes the ending one, and destroys it once it has painted.
-        dlg = std::make_unique<CAutorunDlg>(&doc, screen, handOver, std::move(dlg));
+        dlg = ScreenWindowPtr(new CAutorunDlg(&doc, screen, handOver, std::move(dlg)));
         dlg->SetUser32(user32);
         // A window the system refused would leave an invisible player waiting for ever.
         if (!dlg->Create(instance, owner)) {

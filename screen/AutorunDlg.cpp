@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "actions/ActionText.h"
 #include "base/RunningSystem.h"
 #include "document/MediaPaths.h"
 #include "objects/AutorunDoc.h"
@@ -23,7 +24,7 @@ constexpr UINT WM_TAKEKEYBOARD = WM_APP + 1;
 }  // namespace
 
 CAutorunDlg::CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, const HandOver& handOver,
-                         std::unique_ptr<CAutorunDlg> prevDlg)
+                         ScreenWindowPtr prevDlg)
     :  // Named after the process and this object's address, so that no two windows, in this player or another,
        // share a set; a name someone else holds gives unnamed objects instead.
       m_strSyncPrefix(SyncPrefix(this)),
@@ -67,8 +68,28 @@ CAutorunDlg::~CAutorunDlg() {
 }
 
 void CAutorunDlg::Retire() {
+    m_bRetired = true;
     m_live.StopAnimations();
-    m_popups.KillAll();  // a pop-up shown or hidden now would change objects the next window may show
+    m_popups.KillAll();  // a pop-up shown or hidden later would change objects the next window shows
+}
+
+void CAutorunDlg::OnKeyDown(UINT key, UINT repeat, UINT flags) {
+    // Keys queued for a window that has been replaced: the objects are the next window's now.
+    if (m_bRetired) return;
+    m_pointer.OnKeyDown(key, repeat, flags);
+}
+
+bool CAutorunDlg::OnMouse(UINT message, WPARAM wParam, POINT pt) {
+    if (!m_bRetired) return m_pointer.OnMouse(message, wParam, pt);
+    // A replaced window neither highlights nor presses (the objects are the next window's), nor starts the
+    // system's move. Only a press on a quit button counts: the user asked to end the player, and ends it.
+    if (message == WM_LBUTTONDOWN || message == WM_NCLBUTTONDOWN) {
+        POINT client = pt;
+        if (message == WM_NCLBUTTONDOWN) ScreenToClient(m_hWnd, &client);
+        CControlButton* b = m_live.ButtonAt(client);
+        if (b && actions::EffectOf(b->m_nAction) == actions::Effect::Quit) OnCancel();
+    }
+    return true;
 }
 
 BOOL CAutorunDlg::Create(HINSTANCE instance, HWND owner) { return CreateDlg(instance, IDD_AUTORUN_DIALOG, owner); }
@@ -176,6 +197,12 @@ void CAutorunDlg::OnOK() {
 }
 
 void CAutorunDlg::OnCancel() {
+    if (m_bRetired) {
+        // The screen loop follows the window that shows now: the request goes to it, as a message for no
+        // window (the loop hands those to the showing window).
+        PostThreadMessageA(GetCurrentThreadId(), WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
     m_outcome.ended = true;
     m_outcome.quit = true;
 }
@@ -191,8 +218,9 @@ void CAutorunDlg::OnSize(UINT type, int cx, int cy) {
 
 void CAutorunDlg::DestroyPreviousWindow() {
     if (!m_pPrevDlg) return;
-    // Taken out first: destroying it dispatches messages that may paint this window again.
-    const std::unique_ptr<CAutorunDlg> prev = std::move(m_pPrevDlg);
+    // Taken out first: destroying it dispatches messages that may paint this window again. It is deleted once
+    // its own handlers have returned: this paint may come from a modal loop one of them runs.
+    const ScreenWindowPtr prev = std::move(m_pPrevDlg);
     // The system's own input focus must not be left with the previous window as it goes (it would go with
     // it): given to this one first, and again once the messages of the change have been handled.
     OnTakeKeyboard();

@@ -36,10 +36,14 @@ struct ScreenOutcome {
     CViewObject* next = nullptr;
 };
 
+class CAutorunDlg;
+// An owning pointer to a screen window: it is deleted once none of its handlers runs (see CWindow::Dispose).
+using ScreenWindowPtr = std::unique_ptr<CAutorunDlg, CWindow::Disposer>;
+
 class CAutorunDlg : public CWindow {
 public:
     // Takes the previous screen's window, which stays on the desktop until this one has painted once.
-    CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, const HandOver& handOver, std::unique_ptr<CAutorunDlg> prevDlg);
+    CAutorunDlg(CAutorunDoc* doc, CViewObject* screen, const HandOver& handOver, ScreenWindowPtr prevDlg);
     ~CAutorunDlg() override;
 
     // Creates the window modelessly from dialog template 102, owned by `owner`.
@@ -74,6 +78,8 @@ public:
     void GoOnTo(CViewObject* next);
 
     const ScreenOutcome& Outcome() const { return m_outcome; }
+    // The next window has been made: this one only waits to go.
+    bool Retired() const { return m_bRetired; }
     // What the next window takes: this one's rectangle when it was shaped and went on by an action, and its
     // region's centre (the centre flag as this window was given it).
     const HandOver& HandOverToNext() const { return m_handOver; }
@@ -89,6 +95,7 @@ public:
     const focus::Focus<CControlButton>& FocusState() const { return m_pointer.State(); }
     CSoundPlayer& Sounds() { return m_sound; }
     CPopupTimers& Popups() { return m_popups; }
+    const CPopupTimers& Popups() const { return m_popups; }
     const COpeningFade& Fade() const { return m_fade; }
     const CScreenPainter& Painter() const { return m_painter; }
     // The previous screen's window while this one has not painted yet, else null.
@@ -115,7 +122,7 @@ private:
     DWORD m_dwFrameFlags = 0;
     int m_nScreenIndex = -1;
     const std::string m_strSyncPrefix;
-    std::unique_ptr<CAutorunDlg> m_pPrevDlg;
+    ScreenWindowPtr m_pPrevDlg;
     HandOver m_handOver;
     ScreenOutcome m_outcome;
     CLiveScreen m_live;
@@ -139,17 +146,19 @@ protected:
     BOOL OnQueryNewPalette() override { return BOOL(m_painter.RealizePalette(FALSE)); }
     void OnPaletteChanged(HWND changer) override;
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-    void OnKeyDown(UINT key, UINT repeat, UINT flags) override { m_pointer.OnKeyDown(key, repeat, flags); }
-    BOOL OnSetCursor(HWND, UINT, UINT) override { return m_pointer.OnSetCursor(); }
-    bool OnMouse(UINT message, WPARAM wParam, POINT pt) override { return m_pointer.OnMouse(message, wParam, pt); }
+    void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    BOOL OnSetCursor(HWND, UINT, UINT) override { return m_bRetired ? FALSE : m_pointer.OnSetCursor(); }
+    bool OnMouse(UINT message, WPARAM wParam, POINT pt) override;
     bool OnNcHitTest(POINT, LRESULT& result) override { return m_pointer.OnNcHitTest(result); }
     void OnTakeKeyboard();
     // The registered ENDANIMATION message: a worker's run has ended.
     void OnEndAnimation(WPARAM objectId, LPARAM record);
 
 private:
-    // The next window is being made: the workers and pop-up timers stop; the window stays until it goes.
+    // The next window is being made: the workers and pop-up timers stop, a shown pop-up is hidden, and the
+    // window takes no more input (the next one shows the same objects); it stays until it goes.
     void Retire();
+    bool m_bRetired = false;
     // Destroys and deletes the previous screen's window once this one has painted.
     void DestroyPreviousWindow();
 

@@ -82,8 +82,8 @@ void CPopupTimers::HidePopup() {
 }
 
 void CPopupTimers::KillAll() {
-    for (UINT* timer : {&m_nHoverTimer, &m_nPopupTimer}) {
-        if (*timer) KillTimer(m_hWnd, *timer);
-        *timer = 0;
-    }
+    KillHoverTimer();
+    // A shown pop-up goes with its timer: left visible, it would stay on the objects for good.
+    if (m_nPopupTimer) HidePopup();
+    m_pHoverButton = nullptr;
 }

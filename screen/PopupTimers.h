@@ -26,7 +26,7 @@ public:
     void Arm(CControlButton* b);
     // A timer fired: true when it was timer 1 or 2 (then handled).
     bool OnTimer(UINT_PTR id);
-    // Kills timers 1 and 2 (the end of the window).
+    // Kills timers 1 and 2 and hides a shown pop-up (the end of the window).
     void KillAll();
 
     UINT m_nHoverTimer = 0, m_nPopupTimer = 0;

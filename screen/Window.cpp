@@ -21,6 +21,16 @@ BOOL CWindow::CreateDlg(HINSTANCE instance, UINT templateId, HWND owner) {
     return TRUE;
 }
 
+void CWindow::Dispose(CWindow* window) {
+    if (!window) return;
+    if (window->m_nHandlersRunning > 0) {
+        window->m_bDisposeWhenIdle = true;
+        window->DestroyWindow();
+        return;
+    }
+    delete window;
+}
+
 BOOL CWindow::DestroyWindow() {
     if (!m_hWnd) return FALSE;
     return ::DestroyWindow(m_hWnd);
@@ -56,11 +66,14 @@ INT_PTR CALLBACK CWindow::DialogProc(HWND wnd, UINT message, WPARAM wParam, LPAR
     if (!self) return FALSE;
 
     LRESULT result = 0;
+    ++self->m_nHandlersRunning;
     const BOOL handled = self->Route(message, wParam, lParam, result);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrA(wnd, GWLP_USERDATA, 0);
         self->m_hWnd = nullptr;
     }
+    // The last use of the object: one disposed of while this handler ran goes now.
+    if (--self->m_nHandlersRunning == 0 && self->m_bDisposeWhenIdle) delete self;
     if (!handled) return FALSE;
     switch (message) {
         // These answer through the procedure's own return value, not DWLP_MSGRESULT.
@@ -69,7 +82,7 @@ INT_PTR CALLBACK CWindow::DialogProc(HWND wnd, UINT message, WPARAM wParam, LPAR
         case WM_CTLCOLORDLG:
             return INT_PTR(result);
         default:
-            SetWindowLongPtrA(wnd, DWLP_MSGRESULT, LONG_PTR(result));
+            if (IsWindow(wnd)) SetWindowLongPtrA(wnd, DWLP_MSGRESULT, LONG_PTR(result));
             return TRUE;
     }
 }

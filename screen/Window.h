@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+
 class CWindow {
 public:
     CWindow() = default;
@@ -18,6 +20,21 @@ public:
 
     // The object behind a window created through CreateDlg, or null.
     static CWindow* FromHandle(HWND wnd);
+
+    // Destroys the window and deletes the object. While a message handler of this window runs (a modal loop
+    // started by one, the system's move loop or a dialog box, dispatches the message that asks for this),
+    // only the window is destroyed now: the object is deleted when the outermost handler has returned, so
+    // that no code of the object runs on freed memory.
+    static void Dispose(CWindow* window);
+    // The deleter of an owning pointer that disposes (accepts a plain owning pointer's deleter).
+    struct Disposer {
+        Disposer() = default;
+        template <class T>
+        Disposer(const std::default_delete<T>&) {}
+        void operator()(CWindow* window) const { Dispose(window); }
+    };
+    // Handlers of this window running now (nested ones counted), for the tests.
+    int HandlersRunning() const { return m_nHandlersRunning; }
 
     HWND m_hWnd = nullptr;
 
@@ -48,6 +65,9 @@ protected:
     LRESULT Default(UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    int m_nHandlersRunning = 0;
+    bool m_bDisposeWhenIdle = false;
+
     static INT_PTR CALLBACK DialogProc(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
     // TRUE when handled; `result` is then the message's answer.
     BOOL Route(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);

@@ -42,6 +42,8 @@ expect.json: {"marks": {NAME: {...}}}, every key optional:
                                      opened since the last mark, one each, no other (default: none)
   "cursor_hotspot": [16, 16]|"default"  the pointer's cursor: one from a file with that hot spot, or the system's
   "ended": true|false                whether the player has ended
+  "exit_code": 0                     the player's exit code, once it has ended
+  "exit_code": 0                     the player's exit code, once it has ended
   "window_moved": [dx, dy]           the screen window lies at this offset from where the last "screen" found it
   "timeout": 15                      seconds to wait for the expectations to hold
 usage: run_input.py --tools DIR --exe Autorun.exe --marker marker.exe [--access-word W] [--work DIR] [CASE ...]
@@ -605,6 +607,16 @@ class Session:
         ended = self.proc.poll() is not None
         if "ended" in want and want["ended"] != ended:
             problems.append("the player has ended" if ended else "the player still runs")
+        if "exit_code" in want:
+            if not ended and "ended" not in want:
+                problems.append("the player still runs")
+            elif ended and self.proc.returncode != want["exit_code"]:
+                problems.append(f"the player ended with exit code {self.proc.returncode}, expected {want['exit_code']}")
+        if "exit_code" in want:
+            if not ended and "ended" not in want:
+                problems.append("the player still runs")
+            elif ended and self.proc.returncode != want["exit_code"]:
+                problems.append(f"the player ended with exit code {self.proc.returncode}, expected {want['exit_code']}")
         if "screen" in want:
             s = self.showing_screen()
             if not s or s[0] != want["screen"]:

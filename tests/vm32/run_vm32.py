@@ -39,9 +39,10 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "scenarios"))
 from run_scenarios import MEDIA_DIRS, read_apng, virtual_display, windows_path  # noqa: E402
 
 INPUT_CASES = ("input-sound-order",)
-# The disc stage's real-input scenarios from D:\: the action scenarios (run_disc_root.py's) and the sound one.
+# The disc stage's real-input scenarios from D:\: the action scenarios (run_disc_root.py's), the sound one and
+# the keyboard after quick reopenings.
 DISC_CASES = ("input-start-programs", "input-press-runs-action", "input-goto-actions", "input-keyboard",
-              "input-sound-order")
+              "input-sound-order", "input-reopen-keys")
 # The start-up cases the 32-bit player runs (test_startup.py, unittest -k patterns): its messages, the system
 # check and its fade and blend under every Windows version Wine reports, the start screen, single instance.
 STARTUP_CASES = ("no_command_line", "missing_project", "dashes", "truncated", "refusing", "sixteen_bit",
