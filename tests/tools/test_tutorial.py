@@ -83,6 +83,9 @@ class Tutorial(unittest.TestCase):
                                env=env)
             self.assertEqual(r.returncode, 0, f"stdout:\n{r.stdout}\nstderr:\n{r.stderr}")
             print(r.stdout, r.stderr, file=sys.stderr)
+            # A newcomer's first disc is clean: no tool warns about what the tutorial itself wrote (e.g. names
+            # that Windows NT 3.51, which the project allows, cannot read).
+            self.assertNotRegex(r.stdout + r.stderr, r"(?im)^warning|\b[1-9][0-9]* warnings?\b")
             folder = os.path.join(home, "mydisc")
             self.assertTrue(os.path.isfile(os.path.join(folder, "disc", "MYDISC.VDX")))
             with open(os.path.join(folder, "welcome.png"), "rb") as f:
@@ -94,8 +97,8 @@ class Tutorial(unittest.TestCase):
             self.assertIn("map.html: 1 screen, 0 moves, 0 findings", r.stdout)
             # The image: the 32-bit player as Autorun.exe, Autorun.inf naming the project, the project, its media.
             iso = os.path.join(folder, "mydisc.iso")
-            self.assertEqual(iso_files(iso), ["/Autorun.exe", "/Autorun.inf", "/MYDISC.VDX", "/Pictures/button-down.png",
-                                              "/Pictures/button-hover.png", "/Pictures/button.png"])
+            self.assertEqual(iso_files(iso), ["/Autorun.exe", "/Autorun.inf", "/MYDISC.VDX", "/Pictures/button.png",
+                                              "/Pictures/hover.png", "/Pictures/pressed.png"])
             self.assertEqual(pe_machine(iso_file(iso, "/Autorun.exe")), 0x14C)
             self.assertIn(b"Project=MYDISC\r\n", iso_file(iso, "/Autorun.inf"))
             with open(os.path.join(folder, "disc", "MYDISC.VDX"), "rb") as f:
