@@ -183,6 +183,19 @@ def dump_project(vdx, work):
     return json.loads(r.stdout)
 
 
+def button_rect(o):
+    """Where the player puts a button: its last two points (stored relative to the top-left of m_rcBounds) are
+    two opposite corners, whatever right and bottom the file holds (a project may give only left and top)."""
+    b = o.get("m_rcBounds", {})
+    left, top = b.get("left", 0), b.get("top", 0)
+    data = (o.get("m_pPoints") or {}).get("m_pData") or []
+    if len(data) < 4:
+        return left, top, b.get("right", 0), b.get("bottom", 0)
+    n = len(data) // 2 * 2
+    x1, y1, x2, y2 = data[n - 4:n]
+    return left + min(x1, x2), top + min(y1, y2), left + max(x1, x2), top + max(y1, y2)
+
+
 class Button:
     def __init__(self, screen, index, o):
         self.screen, self.index = screen, index
@@ -190,8 +203,7 @@ class Button:
         self.action, self.target = o.get("m_nAction", 0), o.get("m_strTarget", "")
         self.parameters = o.get("m_strParameters", "")
         self.popup, self.popup_delay = o.get("m_nPopupID", -1), o.get("m_nPopupDelay", 0)
-        b = o.get("m_rcBounds", {})
-        self.rect = (b.get("left", 0), b.get("top", 0), b.get("right", 0), b.get("bottom", 0))
+        self.rect = button_rect(o)
 
     def centre(self):
         left, top, right, bottom = self.rect
@@ -651,11 +663,13 @@ class Explorer:
         ev["action"] = b.action
         x, y = b.centre()
         t.pointer_to(*t.at(x, y))
-        time.sleep(0.4)
+        # The player redraws the button on its next message round; the emulated machine runs it several times
+        # slower (SCALE), and a shot taken too soon showed the button's plain face.
+        time.sleep(0.4 * SCALE)
         if record:
             ev["shots"].append(("under the pointer", t.screen_shot(f"s{b.screen}-b{b.index}-hover")))
             if b.popup != -1:
-                time.sleep(max(0, b.popup_delay) + 0.8)
+                time.sleep(max(0, b.popup_delay) + 0.8 * SCALE)
                 ev["shots"].append((f"its pop-up (object {b.popup}) after {b.popup_delay} s",
                                     t.screen_shot(f"s{b.screen}-b{b.index}-popup")))
         if t.current() != name:
@@ -685,6 +699,7 @@ class Explorer:
                 ev["shots"].append(("the desktop after it", t.desktop_shot("quit")))
             else:
                 t.problem(f"{name}: {b.label()}: the player still runs {WAIT:.0f} s later")
+                ev["shots"].append((f"the desktop {WAIT:.0f} s later", t.desktop_shot("quit-still-running")))
             return None
         if b.action in OUTSIDE:
             if not t.wait_window(WAIT):
@@ -808,6 +823,9 @@ class Explorer:
                 except Failure as e:  # its window went while it was pointed at: tried again later
                     self.t.problem(f"{self.s.names[here]}: {b.label()}: {e}")
                 continue
+            # Every button but Quit pressed: no fresh start to look for more (it would start a second player).
+            if not any(self.todo(i) for i in range(len(self.s.names))):
+                break
             if self.go(lambda i: bool(self.todo(i))) is None:
                 break
         for screen, buttons in enumerate(self.s.buttons):

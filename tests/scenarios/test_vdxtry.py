@@ -40,6 +40,24 @@ class Styles(unittest.TestCase):
                 run_input.Project({"styles": styles, "m_listScreens": [{"m_strName": "X", "style": "a"}]}, "/")
 
 
+class ButtonPlace(unittest.TestCase):
+    def test_the_pointer_goes_where_the_player_puts_the_button(self):
+        sys.path.insert(0, os.path.join(ROOT, "tools"))
+        import vdxtry
+        # (m_rcBounds, m_pPoints data) -> the button's rectangle: its last two points, relative to the bounds'
+        # top-left, whatever right and bottom the file holds (the README's tutorial gives only left and top).
+        cases = [({"left": 240, "top": 380}, [0, 0, 160, 40], (240, 380, 400, 420)),
+                 ({"left": 240, "top": 380, "right": 400, "bottom": 420}, [0, 0, 160, 40], (240, 380, 400, 420)),
+                 ({"left": 10, "top": 20, "right": 0, "bottom": 0}, [5, 5, 100, 50, 0, 0], (10, 20, 110, 70)),
+                 ({"left": 10, "top": 20, "right": 90, "bottom": 60}, [], (10, 20, 90, 60))]
+        for bounds, points, want in cases:
+            with self.subTest(bounds=bounds, points=points):
+                o = {"class": "CControlButton", "m_rcBounds": bounds, "m_pPoints": {"m_pData": points}}
+                self.assertEqual(vdxtry.Button(0, 0, o).rect, want)
+        self.assertEqual(vdxtry.Button(0, 0, {"m_rcBounds": {"left": 240, "top": 380},
+                                              "m_pPoints": {"m_pData": [0, 0, 160, 40]}}).centre(), (320, 400))
+
+
 class DemoImage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
