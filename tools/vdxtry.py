@@ -1031,6 +1031,8 @@ def inside_vm(args):
     while not os.path.exists("/dev/sr1") and time.monotonic() < deadline:
         time.sleep(0.2)
     subprocess.run(["mount", "-t", "iso9660", "-o", "ro,norock", "/dev/sr1", "/media/cd"], check=True)
+    # The machine's steps take minutes: each is named in its job.log as it ends.
+    log(f"the disc at /media/cd: {', '.join(sorted(os.listdir('/media/cd')))}")
     screens = Screens(setup["project"])
     report = Report(screens)
     work = os.path.join(out, "work")
@@ -1039,6 +1041,7 @@ def inside_vm(args):
         wine = Wine(os.path.join(job, "tests", "wine-run.sh"), os.environ.get("WINEPREFIX", "/root/.wine"), None,
                     disc_root=True)
         wine.set_version(setup["system"])
+        log(f"Wine ready, reporting {setup['system']}")
         cls = TourTrial if setup.get("tour") else Trial
         trial = cls(wine, "/media/cd", screens, setup["command"], work, report)
         try:
