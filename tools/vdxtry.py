@@ -1087,7 +1087,8 @@ def play_in_vm(args, disc_source, disc, screens, command, work, report_path):
                 "for m in .autorun-ready .autorun-unmanaged; do touch \"$WINEPREFIX/$m\"; done\n"
                 "exec python3 /job/tools/vdxtry.py --inside-vm\n")
     env = dict(os.environ, VM32_CDROM=iso, VM32_NICE=os.environ.get("VM32_NICE", "0"))
-    log(f"booting the emulated machine ({args.system}); its console in {out}/console.log")
+    log(f"booting the emulated machine ({args.system}), minutes of work; its console in {out}/console.log, "
+        f"the trial's progress in {out}/job.log")
     vm_log = os.path.join(work, "vm.log")
     with open(vm_log, "w") as f:
         rc = subprocess.run(["bash", os.path.join(ROOT, "scripts", "vm32", "run-in-vm.sh"), job, out], env=env,
