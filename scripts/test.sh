@@ -170,7 +170,9 @@ rm -f "$side_result"
 side_pid=$!
 
 stage "win64 tests (Wine), beside the above"
-run_ctest build/win64 bash scripts/lib/with-display.sh -- -E '^scenarios\.(input|disc_root|try_disc)$'
+# A test that fails is run once more (and counted as failed only if it fails again): the Win32 suite has once in a
+# few runs ended on an X BadWindow error from Wine under load, a fault not yet found (see the notes on win_tests).
+run_ctest build/win64 bash scripts/lib/with-display.sh -- -E '^scenarios\.(input|disc_root|try_disc)$' --repeat until-pass:2
 
 stage "win64 real-input scenarios (Wine), beside the above"
 run_ctest build/win64 bash scripts/lib/with-display.sh -- -R '^scenarios\.(input|disc_root|try_disc)$'
